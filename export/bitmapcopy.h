@@ -1,0 +1,7 @@
+// Copy of the scope screen to the clipboard as a bitmap, drawn afresh from
+// the sample buffers, in colour or in black on white.
+#pragma once
+
+#include "platform/wintypes.h"
+
+void CopyAsBitmap(HWND hDlg, BOOL blackWhite);

@@ -1,0 +1,41 @@
+// Start-up options of the program and the opening of the port transport.
+// Read before anything else runs; the program proper reads no command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct STARTUP_OPTIONS {
+    std::string port = "sim";         // "sim", "direct" or the path of a port file
+    uint16_t base = 0x300;            // first of the card's four port addresses
+    std::string traceFile;            // empty: no access trace
+    std::string simSignal = "demo";   // demo, constant:V, ramp
+    std::string simState = "ready";   // ready, not-ready, stuck, hung
+    bool help = false;
+};
+
+// Exit codes of the start-up stage.
+constexpr int STARTUP_OK = 0;
+constexpr int STARTUP_CANNOT_OPEN = 1;
+constexpr int STARTUP_BAD_OPTION = 2;
+
+// Parses argv[1..]. On a bad option returns STARTUP_BAD_OPTION with one line
+// in *message naming the option and the accepted forms.
+int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message);
+
+// The text of --help: one line per option, the default transport named.
+std::string StartupUsage(const char* programName);
+
+// Opens and installs the transport the options choose (and the trace, when
+// asked for). On failure returns STARTUP_CANNOT_OPEN with a message naming
+// the transport, the address range, the system's reason and how to grant
+// access.
+int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message);
+
+// Gives up what the open port no longer needs: every capability and, when
+// started through sudo, root itself. Returns STARTUP_OK or
+// STARTUP_CANNOT_OPEN with a message.
+int DropPrivileges(std::string* message);
+
+// Flushes and closes the trace and the transport (at program end).
+void CloseStartupPort();
