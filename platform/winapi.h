@@ -86,7 +86,8 @@ HBRUSH SelectObject(HDC hdc, HBRUSH brush);
 HBITMAP SelectObject(HDC hdc, HBITMAP bitmap);
 HFONT SelectObject(HDC hdc, HFONT font);
 
-// Refused (FALSE) for stock objects, objects selected into a DC and bad handles.
+// Refused (FALSE) for objects selected into a DC, bitmaps the clipboard owns
+// and bad handles; a stock object is left alone (TRUE), as deleting one is harmless.
 BOOL DeleteObject(HGDIOBJ object);
 BOOL DeleteObject(HPEN pen);
 BOOL DeleteObject(HBRUSH brush);

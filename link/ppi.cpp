@@ -1,0 +1,40 @@
+// The 8255 port layer: mode words, the control lines through the port-A
+// shadow, the ready bit and the millisecond clock. Every function issues
+// exactly the port accesses the handshakes rely on, and no other.
+#include "link/ppi.h"
+
+#include "platform/clock.h"
+#include "platform/portio.h"
+#include "platform/wintypes.h"
+
+uint16_t PPI_BASE = 0x300;
+uint16_t PortAShadow = 0;
+
+void PpiInit() {
+    PortOut(static_cast<uint16_t>(PPI_BASE + PPI_CONTROL), PPI_MODE_ALL_OUT);
+    PortOut(static_cast<uint16_t>(PPI_BASE + PPI_CONTROL), PPI_MODE_LINK);
+    // Port A is zeroed but the shadow keeps its bits: the next line change
+    // writes them back (after a readout, LINE_CLOCK rises with LINE_ENABLE).
+    PortOut(static_cast<uint16_t>(PPI_BASE + PPI_PORT_A), 0x00);
+}
+
+void SetControlLine(uint8_t mask, int on) {
+    if (on) {
+        PortAShadow = static_cast<uint16_t>(PortAShadow | mask);
+    } else {
+        PortAShadow = static_cast<uint16_t>(PortAShadow & ~mask);
+    }
+    PortOut(static_cast<uint16_t>(PPI_BASE + PPI_PORT_A), static_cast<uint8_t>(PortAShadow & 0xFF));
+}
+
+uint8_t IsScopeReady() {
+    return static_cast<uint8_t>(PortIn(static_cast<uint16_t>(PPI_BASE + PPI_PORT_C)) & STATUS_RFR);
+}
+
+uint32_t ElapsedMs() {
+    TIMERINFO info{};
+    info.dwSize = sizeof(TIMERINFO);  // 12: TimerCount refuses any other size
+    // The result is not looked at: the record is filled either way here.
+    TimerCount(&info);
+    return info.dwmsThisVM;
+}

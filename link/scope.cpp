@@ -1,0 +1,103 @@
+// The readout and reset handshakes. The instrument is clocked by
+// back-to-back port writes with no delay; the only time measured is the wait
+// for the status port, limited to READY_TIMEOUT_MS per sequence.
+#include "link/scope.h"
+
+#include "link/ppi.h"
+#include "platform/portio.h"
+#include "signal/samples.h"
+
+namespace {
+
+constexpr int READOUT_PASSES = 8193;  // passes 0..8192: the instrument needs the extra one
+constexpr int CH1_END_PASS = 2048;    // odd passes below this carry channel 1
+constexpr int CH2_END_PASS = 4096;    // odd passes from CH1_END_PASS below this carry channel 2
+
+uint16_t PortB() { return static_cast<uint16_t>(PPI_BASE + PPI_PORT_B); }
+uint16_t PortC() { return static_cast<uint16_t>(PPI_BASE + PPI_PORT_C); }
+
+// The limit is the unsigned difference from the reading taken at the start,
+// which stays right when the 32-bit counter wraps (after 49.7 days); a
+// precomputed deadline would wrap too and end the wait at its first check.
+bool TimedOut(uint32_t startMs) { return ElapsedMs() - startMs >= READY_TIMEOUT_MS; }
+
+void StartPulse() {
+    SetControlLine(LINE_START, 0);
+    SetControlLine(LINE_START, 1);
+    SetControlLine(LINE_START, 0);
+}
+
+}  // namespace
+
+void ReadScopeMemory() {
+    const uint32_t startMs = ElapsedMs();
+    SetControlLine(LINE_ENABLE, 1);
+    StartPulse();
+
+    // The instrument clears the status once it can be clocked. Running out of
+    // time is not an error: the passes below still run and store whatever
+    // port B shows.
+    while (PortIn(PortC()) != 0) {
+        if (TimedOut(startMs)) {
+            break;
+        }
+    }
+
+    // Port B is read only while the clock line is low.
+    int j = 0;
+    int i = 0;
+    for (int k = 0; k < READOUT_PASSES; ++k) {
+        SetControlLine(LINE_CLOCK, 0);
+        if (k < CH1_END_PASS && (k & 1) != 0) {
+            Ch1Samples[j] = PortIn(PortB());
+            ++j;
+        }
+        if (k >= CH1_END_PASS && k < CH2_END_PASS && (k & 1) != 0) {
+            Ch2Samples[i] = PortIn(PortB());
+            ++i;
+        }
+        SetControlLine(LINE_CLOCK, 1);
+    }
+
+    SetControlLine(LINE_ENABLE, 0);
+}
+
+void ClockScopeReset() {
+    const uint32_t startMs = ElapsedMs();
+    SetControlLine(LINE_ENABLE, 1);
+    StartPulse();
+
+    // The status is tested before each pulse, so a status already non-zero
+    // gives no pulse at all. The pulse shape is high then low, the opposite
+    // of a readout pass.
+    while (PortIn(PortC()) == 0) {
+        if (TimedOut(startMs)) {
+            break;
+        }
+        SetControlLine(LINE_CLOCK, 1);
+        SetControlLine(LINE_CLOCK, 0);
+    }
+
+    SetControlLine(LINE_ENABLE, 0);
+}
+
+namespace {
+
+// Both requests program the card and test the ready bit first; a request
+// that finds the instrument not ready touches nothing else.
+BOOL RunTwiceIfReady(void (*sequence)()) {
+    PpiInit();
+    if (IsScopeReady() == 0) {
+        return FALSE;
+    }
+    sequence();
+    sequence();
+    return TRUE;
+}
+
+}  // namespace
+
+// The second readout overwrites both buffers again.
+BOOL AcquireScan() { return RunTwiceIfReady(ReadScopeMemory); }
+
+BOOL AcquireReset() { return RunTwiceIfReady(ClockScopeReset); }

@@ -1,0 +1,26 @@
+// The readout and reset handshakes with the HM 305 and the two requests that
+// wrap them for the main dialog. Everything runs synchronously to its end;
+// the only failure a caller sees is the ready flag.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/wintypes.h"
+
+// Longest wait for the instrument's status in one sequence, in milliseconds.
+constexpr uint32_t READY_TIMEOUT_MS = 2000;
+
+// One readout: start pulse, wait for port C to clear, then 8193 clock passes
+// with channel 1 read on odd passes 1..2047 and channel 2 on 2049..4095.
+void ReadScopeMemory();
+
+// One reset: start pulse, then clock pulses until port C turns non-zero.
+void ClockScopeReset();
+
+// PpiInit, the ready test, then two readouts into Ch1Samples and Ch2Samples.
+// FALSE (and nothing else done) when the instrument is not ready.
+BOOL AcquireScan();
+
+// PpiInit, the ready test, then two reset sequences; the buffers are not
+// touched. FALSE (and nothing else done) when the instrument is not ready.
+BOOL AcquireReset();

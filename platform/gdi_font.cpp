@@ -1,0 +1,99 @@
+// Logical fonts: CreateFont turns the program's request (height and average
+// width in pixels, face "helv") into a Qt font of the same metrics, and
+// FontOfHandle hands it to the controls that get it through WM_SETFONT.
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/gdi_surface.h"
+#include "platform/gdi_table.h"
+#include "platform/winapi.h"
+
+namespace {
+
+constexpr int DEFAULT_STRETCH = 100;  // QFont stretch of the face as designed
+constexpr int MIN_STRETCH = 1;        // QFont's accepted range
+constexpr int MAX_STRETCH = 4000;
+
+constexpr BYTE DEVICE_FONT_FACE_LIMIT = 32;  // LF_FACESIZE of the original, with the NUL
+
+// The original's screen sans face "Helv" is Helvetica-metric; the free
+// clones of Helvetica stand in where Helvetica itself is missing.
+QString FamilyOfFace(LPCSTR faceName) {
+    QString face = faceName ? QString::fromUtf8(faceName).left(DEVICE_FONT_FACE_LIMIT - 1) : QString();
+    if (face.isEmpty() || face.compare(QStringLiteral("helv"), Qt::CaseInsensitive) == 0) {
+        static const bool substituted = [] {
+            QFont::insertSubstitutions(QStringLiteral("Helvetica"),
+                                       {QStringLiteral("Nimbus Sans"),
+                                        QStringLiteral("Nimbus Sans L"),
+                                        QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+            return true;
+        }();
+        (void)substituted;
+        return QStringLiteral("Helvetica");
+    }
+    return face;
+}
+
+// The stretch that makes the font's average character width widthPx.
+// Fonts can be measured only once the application object exists; before
+// that the face keeps its own width.
+int StretchForAverageWidth(const QFont& font, int widthPx) {
+    if (widthPx == 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return DEFAULT_STRETCH;
+    }
+    const qreal natural = QFontMetricsF(font).averageCharWidth();
+    if (!(natural > 0.0)) {
+        return DEFAULT_STRETCH;
+    }
+    const long stretch = std::lround(DEFAULT_STRETCH * std::abs(widthPx) / natural);
+    return int(std::clamp<long>(stretch, MIN_STRETCH, MAX_STRETCH));
+}
+
+}  // namespace
+
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
+                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet,
+                 BYTE outputPrecision, BYTE clipPrecision, BYTE quality,
+                 BYTE pitchAndFamily, LPCSTR faceName) {
+    // Rotation, character set, precision and pitch do not change how the
+    // controls show text; the layer draws no rotated text.
+    (void)escapement;
+    (void)orientation;
+    (void)charSet;
+    (void)outputPrecision;
+    (void)clipPrecision;
+    (void)quality;
+    (void)pitchAndFamily;
+
+    QFont font(FamilyOfFace(faceName));
+    font.setStyleHint(QFont::SansSerif);
+    if (height != 0) {
+        font.setPixelSize(std::abs(height));
+    }
+    if (weight > 0) {
+        font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));  // same 100..900 scale
+    }
+    font.setItalic(italic != 0);
+    font.setUnderline(underline != 0);
+    font.setStrikeOut(strikeOut != 0);
+    font.setStretch(StretchForAverageWidth(font, width));
+
+    GDI_OBJECT object;
+    object.kind = GDI_FONT;
+    object.font = font;
+    return HandleOf<HFONT>(AddGdiObject(std::move(object)));
+}
+
+bool FontOfHandle(HFONT hFont, QFont* font) {
+    const GDI_OBJECT* object = FindGdiObject(HandleValue(hFont), GDI_FONT);
+    if (!object || !font) {
+        return false;
+    }
+    *font = object->font;
+    return true;
+}

@@ -1,0 +1,80 @@
+// The HM 305's side of the special cable: it watches the ENABLE, CLOCK and
+// START lines, drives the data byte and the status, and streams its stored
+// picture out one byte per rising clock edge.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/sim_settings.h"
+#include "sim/sim_signal.h"
+
+constexpr uint8_t SIM_LINE_ENABLE = 0x02;  // high while the PC runs a sequence
+constexpr uint8_t SIM_LINE_CLOCK = 0x04;   // each rising edge advances the address counter
+constexpr uint8_t SIM_LINE_START = 0x08;   // a low-high-low pulse begins a transfer
+constexpr uint8_t SIM_STATUS_RFR = 0x10;   // holds a stored picture, ready for readout
+
+constexpr uint32_t SIM_STREAM_BYTES = 8192;  // bytes of one transfer
+constexpr uint8_t SIM_FILL_BYTE = 0xE5;      // what the stream shows between samples
+
+// Outcome of one change of the lines, for the card's fault count.
+struct HM305_EDGE {
+    bool clockRoseEnableLow;
+};
+
+class Hm305 {
+public:
+    explicit Hm305(const SIM_SETTINGS& settings);
+
+    // The lines after a write to port A (or a mode word that cleared it).
+    HM305_EDGE SetLines(uint8_t lines);
+
+    // Port B: byte `counter` of the transfer stream, the fill byte otherwise.
+    uint8_t Data() const {
+        if (!transferring_) {
+            return SIM_FILL_BYTE;
+        }
+        return StreamByte(counter_);
+    }
+    // Port C: 0 during a transfer, RFR while a picture is held, else 0.
+    uint8_t Status() const {
+        if (transferring_) {
+            return 0;
+        }
+        return hasPicture_ ? SIM_STATUS_RFR : 0;
+    }
+
+    uint8_t Lines() const { return lines_; }
+    bool Transferring() const { return transferring_; }
+    const uint8_t* Ch1() const { return ch1_; }
+    const uint8_t* Ch2() const { return ch2_; }
+    uint32_t TransfersStarted() const { return started_; }
+    uint32_t TransfersCompleted() const { return completed_; }
+
+private:
+    // Odd counts 1..2047 carry channel 1, odd counts 2049..4095 channel 2.
+    uint8_t StreamByte(uint32_t count) const {
+        if ((count & 1u) == 0) {
+            return SIM_FILL_BYTE;
+        }
+        if (count < 2048) {
+            return ch1_[(count - 1) / 2];
+        }
+        if (count < 4096) {
+            return ch2_[(count - 2049) / 2];
+        }
+        return SIM_FILL_BYTE;
+    }
+    void BeginTransfer();
+
+    SIM_STATE state_;
+    SIM_SIGNAL_SOURCE source_;
+    bool hasPicture_;
+    uint8_t lines_ = 0;
+    bool startArmed_ = false;  // START rose while ENABLE was high
+    bool transferring_ = false;
+    uint32_t counter_ = 0;
+    uint32_t started_ = 0;
+    uint32_t completed_ = 0;
+    uint8_t ch1_[SIM_SAMPLE_COUNT];
+    uint8_t ch2_[SIM_SAMPLE_COUNT];
+};

@@ -1,0 +1,157 @@
+// The two commands of the help menu: the about box over the main dialog
+// (it closes by OK, by Escape and by its close box, ignores other commands,
+// shows the dialog font, and the main dialog's timer keeps running behind
+// it) and "Inhalt", which opens the program's German help page.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/about.h"
+#include "app/ids.h"
+#include "app/karvo.h"
+#include "platform/testing.h"
+#include "platform/winapi.h"
+#include "tests/app/dialog_fixture.h"
+
+namespace {
+
+HWND AboutBox = nullptr;
+
+BOOL WatchedAboutDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        AboutBox = hDlg;
+    }
+    return AboutDlgProc(hDlg, message, wParam, lParam);
+}
+
+enum CLOSE_WAY { BY_OK, BY_ESCAPE, BY_CLOSE_BOX };
+
+struct CLOSE_CASE {
+    const char* name;
+    CLOSE_WAY way;
+};
+
+void Close(HWND hBox, CLOSE_WAY way) {
+    switch (way) {
+    case BY_OK: ClickControl(GetDlgItem(hBox, IDOK)); break;
+    case BY_ESCAPE: PressEscape(hBox); break;
+    case BY_CLOSE_BOX: PressCloseBox(hBox); break;
+    }
+}
+
+class AboutBoxTest : public MainDialogTest, public testing::WithParamInterface<CLOSE_CASE> {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        AboutBox = nullptr;
+    }
+
+    // Acts on the box from the main dialog's third timer tick after it
+    // opened: the box is modal, and the timer is what still reaches the test.
+    void CloseOnThirdTick(HWND (*findBox)(HWND hDlg), CLOSE_WAY way) {
+        Watch.onTimer = [this, findBox, way](HWND hMain) {
+            HWND hBox = findBox(hMain);
+            if (seenBox != nullptr || hBox == nullptr || ++ticksWithBox < 3) {
+                return;
+            }
+            seenBox = hBox;
+            for (HWND h = GetWindow(hBox, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+                fontsShown += GetWindowFont(h) == hDialogFont ? 1 : 0;
+            }
+            // Commands other than OK and Cancel leave the box open.
+            SendMessage(hBox, WM_COMMAND, IDM_EXIT, 0);
+            SendMessage(hBox, WM_COMMAND, 3, 0);
+            Close(hBox, way);
+        };
+    }
+
+    int ticksWithBox = 0;
+    int fontsShown = 0;
+    HWND seenBox = nullptr;
+};
+
+HWND RecordedBox(HWND) { return AboutBox; }
+
+// The box as the program runs it, found the way the program's own message
+// boxes find their owner.
+HWND ActiveBox(HWND hMain) {
+    HWND hActive = GetActiveWindow();
+    return hActive != hMain ? hActive : nullptr;
+}
+
+TEST_P(AboutBoxTest, ClosesAndHandsTheMainDialogBack) {
+    CloseOnThirdTick(RecordedBox, GetParam().way);
+    const int result = RunDialog(hDlg, WatchedAboutDlgProc, "OVER");
+    ASSERT_EQ(seenBox, AboutBox);
+    EXPECT_EQ(fontsShown, 7);
+    EXPECT_FALSE(IsWindow(AboutBox));
+    if (GetParam().way == BY_OK) {
+        EXPECT_EQ(result, IDOK);
+    } else if (GetParam().way == BY_ESCAPE) {
+        EXPECT_EQ(result, IDCANCEL);
+    }
+    // The main dialog is untouched and goes on ticking.
+    EXPECT_FALSE(Released());
+    Watch.Reset();
+    PumpMessages(40);
+    EXPECT_GT(Watch.timerTicks, 0);
+}
+
+TEST_P(AboutBoxTest, OpensFromTheHelpMenu) {
+    CloseOnThirdTick(ActiveBox, GetParam().way);
+    ChooseMenuItem(hDlg, IDM_ABOUT);
+    EXPECT_NE(seenBox, nullptr);
+    EXPECT_EQ(fontsShown, 7);
+    EXPECT_FALSE(IsWindow(seenBox));
+    EXPECT_TRUE(MessageBoxLog().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AboutBoxTest,
+                         testing::Values(CLOSE_CASE{"Ok", BY_OK}, CLOSE_CASE{"Escape", BY_ESCAPE},
+                                         CLOSE_CASE{"CloseBox", BY_CLOSE_BOX}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST_F(MainDialogTest, HelpContentsOpensTheGermanHelpPageInTheViewer) {
+    // A viewer that writes down which document it was given.
+    const std::string opened = testing::TempDir() + "karvo_help_opened.txt";
+    const std::string viewer = testing::TempDir() + "karvo_help_viewer.sh";
+    std::remove(opened.c_str());
+    std::ofstream(viewer) << "echo \"$1\" > '" << opened << "'\n";
+    SetHelpViewerCommand("sh " + viewer);
+    ChooseMenuItem(hDlg, IDM_HELP_CONTENTS);
+    std::string page;
+    for (int waitedMs = 0; waitedMs < 10000 && page.empty(); waitedMs += 50) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        page = ReadFile(opened);
+    }
+    ASSERT_FALSE(page.empty()) << "the viewer was not started";
+    page.erase(page.find_last_not_of('\n') + 1);
+    ASSERT_GE(page.size(), 11u);
+    EXPECT_EQ(page.substr(page.size() - 11), "/karvo.html");
+
+    // The page speaks German and names every command of the menu.
+    const std::string html = ReadFile(page);
+    EXPECT_NE(html.find("lang=\"de\""), std::string::npos);
+    for (const char* command : {"Beenden", "Kopieren als Text", "Kopieren als Bitmap BW", "Inhalt",
+                                "Info \xC3\xBC" "ber", "SingleScan", "AutoScan", "Reset", "BitBlit",
+                                "Time/Div", "--port", "--base", "--sim-state", "setcap"}) {
+        EXPECT_NE(html.find(command), std::string::npos) << command;
+    }
+    EXPECT_TRUE(MessageBoxLog().empty());
+    std::remove(opened.c_str());
+    std::remove(viewer.c_str());
+}
+
+}  // namespace

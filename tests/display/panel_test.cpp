@@ -1,0 +1,275 @@
+// The scope panel painted in a small dialog: the labels of each channel
+// mode, the trace colours and widths, the same picture with and without
+// off-screen composition, the paint skipped when no bitmap can be had, no
+// GDI object left behind, and labels that ignore the process locale.
+#include "display/panel.h"
+
+#include <algorithm>
+#include <clocale>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/ids.h"
+#include "display/geometry.h"
+#include "platform/testing.h"
+#include "platform/winapi.h"
+#include "signal/samples.h"
+#include "tests/display/canvas.h"
+#include "tests/display/scope_test_dialog.h"
+
+namespace {
+
+constexpr int ROW_2V = 3;  // "2 V"
+constexpr int ROW_1V = 4;  // "1 V"
+
+class PanelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        hDlg = CreateScopeTestDialog();
+        ASSERT_NE(hDlg, nullptr);
+        ASSERT_GT(PanelRect.right, 100);
+        ASSERT_GT(PanelRect.bottom, 100);
+        ASSERT_TRUE(MakeCanvas(&canvas, PanelRect.right, PanelRect.bottom));
+    }
+    void TearDown() override {
+        FreeCanvas(&canvas);
+        DestroyScopeTestDialog(hDlg);
+        BitBltOn = 1;
+    }
+
+    std::string Text(int id) {
+        char buffer[256] = {};
+        GetWindowText(GetDlgItem(hDlg, id), buffer, sizeof buffer);
+        return buffer;
+    }
+    void Select(int id, int row) {
+        SendDlgItemMessage(hDlg, id, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    }
+    // PaintPanel straight onto the canvas, as WM_DRAWITEM would call it.
+    void PaintOnCanvas(UINT itemAction = ODA_DRAWENTIRE) {
+        DRAWITEMSTRUCT item = {};
+        item.CtlType = ODT_BUTTON;
+        item.CtlID = IDC_PANEL;
+        item.itemAction = itemAction;
+        item.hwndItem = GetDlgItem(hDlg, IDC_PANEL);
+        item.hDC = canvas.dc;
+        item.rcItem = PanelRect;
+        PaintPanel(hDlg, &item);
+    }
+    CLIPBOARD_IMAGE ScreenPicture() {
+        CLIPBOARD_IMAGE picture;
+        RepaintScopePanel(hDlg);
+        EXPECT_TRUE(GetWindowPicture(GetDlgItem(hDlg, IDC_PANEL), &picture));
+        return picture;
+    }
+    int TraceRow(uint16_t raw) { return MapY(raw, 0.0, 255.0, PanelRect); }
+
+    HWND hDlg = nullptr;
+    TEST_CANVAS canvas;
+};
+
+enum Pattern { FLAT, ALTERNATE_0_254 };
+
+struct LabelCase {
+    int mode;
+    uint16_t ch1, ch2;
+    Pattern pattern;  // applied to the channel shown
+    int ch1Row, ch2Row;
+    const char* mean;
+    const char* rms;
+};
+
+TEST_F(PanelTest, LabelsShowTheMeasurementsOfTheChannelMode) {
+    const LabelCase cases[] = {
+        {0, 255, 127, FLAT, ROW_2V, ROW_1V, "Ar. Mittelwert: 10.04 Volt", "TRUE RMS: 10.04 Volt"},
+        {0, 0, 255, FLAT, ROW_2V, ROW_1V, "Ar. Mittelwert: -9.96 Volt", "TRUE RMS: 9.96 Volt"},
+        {0, 127, 255, FLAT, ROW_2V, ROW_2V, "Ar. Mittelwert: 0.00 Volt", "TRUE RMS: 0.00 Volt"},
+        {1, 255, 0, ALTERNATE_0_254, ROW_2V, ROW_1V, "Ar. Mittelwert: 0.00 Volt", "TRUE RMS: 4.98 Volt"},
+        {1, 255, 255, FLAT, ROW_1V, ROW_2V, "Ar. Mittelwert: 10.04 Volt", "TRUE RMS: 10.04 Volt"},
+        {2, 255, 0, FLAT, ROW_2V, ROW_2V, "", ""},
+    };
+    for (const LabelCase& c : cases) {
+        FillSamples(ScopeTestCh1, c.ch1);
+        FillSamples(ScopeTestCh2, c.ch2);
+        if (c.pattern == ALTERNATE_0_254) {
+            uint16_t* shown = c.mode == 0 ? ScopeTestCh1 : ScopeTestCh2;
+            for (int i = 0; i < SAMPLE_COUNT; ++i) shown[i] = (i % 2) ? 254 : 0;
+        }
+        Select(IDC_CHANNEL, c.mode);
+        Select(IDC_CH1_VDIV, c.ch1Row);
+        Select(IDC_CH2_VDIV, c.ch2Row);
+        SetDlgItemText(hDlg, IDC_MEAN_LABEL, "stale");
+        SetDlgItemText(hDlg, IDC_RMS_LABEL, "stale");
+        PaintOnCanvas();
+        EXPECT_EQ(Text(IDC_MEAN_LABEL), c.mean) << "mode " << c.mode;
+        EXPECT_EQ(Text(IDC_RMS_LABEL), c.rms) << "mode " << c.mode;
+        EXPECT_EQ(ChannelMode, c.mode);
+        if (c.mode == 0) {
+            EXPECT_EQ(Ch1VoltIndex, c.ch1Row);
+        }
+        if (c.mode == 1) {
+            EXPECT_EQ(Ch2VoltIndex, c.ch2Row);
+        }
+    }
+}
+
+TEST_F(PanelTest, NoChannelChosenDrawsNoTraceAndKeepsTheLabels) {
+    FillSamples(ScopeTestCh1, 255);
+    PaintOnCanvas();
+    ASSERT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 10.04 Volt");
+    Select(IDC_CHANNEL, -1);
+    FillSamples(ScopeTestCh1, 0);
+    PaintOnCanvas();
+    EXPECT_EQ(ChannelMode, -1);
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 10.04 Volt");
+    EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 10.04 Volt");
+    for (int x = 0; x < canvas.width; ++x) {
+        ASSERT_NE(GetPixel(canvas.dc, x, PanelRect.bottom - 1), PIXEL_GREEN) << x;
+        ASSERT_NE(GetPixel(canvas.dc, x, 0), PIXEL_GREEN) << x;
+    }
+}
+
+TEST_F(PanelTest, SwitchingFromBothChannelsBackFillsTheLabelsAgain) {
+    FillSamples(ScopeTestCh1, 0);
+    ChooseScopeList(hDlg, IDC_CHANNEL, 2);
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
+    EXPECT_EQ(Text(IDC_RMS_LABEL), "");
+    ChooseScopeList(hDlg, IDC_CHANNEL, 0);
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: -9.96 Volt");
+    EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 9.96 Volt");
+}
+
+TEST_F(PanelTest, BlackScreenGreyGraticuleAndAGreenCentreLine) {
+    PaintOnCanvas();
+    const int centre = TraceRow(SAMPLE_CENTER);
+    EXPECT_EQ(centre, PanelRect.bottom - static_cast<int>(RoundHalfAway(127.0 / 255.0 * PanelRect.bottom)));
+    EXPECT_EQ(GetPixel(canvas.dc, 20, 3), PIXEL_BLACK);
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 3), PIXEL_GREY);
+    EXPECT_EQ(GetPixel(canvas.dc, PanelRect.right - 1, 3), PIXEL_GREY);
+    EXPECT_EQ(GetPixel(canvas.dc, 3, PanelRect.bottom - 1), PIXEL_GREY);
+    for (int x = 1; x < PanelRect.right - 1; x += 7) {
+        EXPECT_EQ(GetPixel(canvas.dc, x, centre), PIXEL_GREEN) << x;
+    }
+}
+
+TEST_F(PanelTest, BothChannelsShowGreenOverRed) {
+    FillSamples(ScopeTestCh1, 200);
+    FillSamples(ScopeTestCh2, 50);
+    Select(IDC_CHANNEL, 2);
+    PaintOnCanvas();
+    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
+    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(50)), PIXEL_RED);
+
+    FillSamples(ScopeTestCh2, 200);  // the same line: channel 1 covers channel 2
+    PaintOnCanvas();
+    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
+    EXPECT_EQ(ColumnsOfColour(canvas, TraceRow(200), PIXEL_RED), std::vector<int>{});
+}
+
+TEST_F(PanelTest, ThePictureIsTheSameWithAndWithoutOffScreenComposition) {
+    for (int i = 0; i < SAMPLE_COUNT; ++i) {
+        ScopeTestCh1[i] = static_cast<uint16_t>((i * 7) & 0xFF);
+        ScopeTestCh2[i] = static_cast<uint16_t>(255 - ((i * 3) & 0xFF));
+    }
+    ChooseScopeFocus(hDlg, 2);
+    for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
+        Select(IDC_CHANNEL, mode);
+        BitBltOn = 1;
+        const CLIPBOARD_IMAGE composed = ScreenPicture();
+        BitBltOn = 0;
+        const CLIPBOARD_IMAGE direct = ScreenPicture();
+        ASSERT_EQ(composed.width, PanelRect.right);
+        ASSERT_EQ(composed.height, PanelRect.bottom);
+        ASSERT_EQ(direct.width, composed.width);
+        ASSERT_EQ(direct.height, composed.height);
+        EXPECT_TRUE(direct.pixels == composed.pixels) << "mode " << mode;
+        const COLORREF shown = mode == 1 ? PIXEL_RED : PIXEL_GREEN;
+        EXPECT_NE(std::count(composed.pixels.begin(), composed.pixels.end(), shown), 0) << "mode " << mode;
+    }
+}
+
+TEST_F(PanelTest, TheTraceHasTheWidthOfTheChosenFocus) {
+    for (int width = 1; width <= 3; ++width) {
+        ChooseScopeFocus(hDlg, width);
+        const CLIPBOARD_IMAGE picture = ScreenPicture();
+        ASSERT_EQ(picture.width, PanelRect.right);
+        int green = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            green += picture.pixels[static_cast<size_t>(y * picture.width + 20)] == PIXEL_GREEN;
+        }
+        EXPECT_EQ(green, width);
+    }
+}
+
+TEST_F(PanelTest, FocusAndSelectionChangesAreNotDrawn) {
+    FillCanvas(canvas, WHITE_BRUSH);
+    PaintOnCanvas(ODA_FOCUS);
+    PaintOnCanvas(ODA_SELECT);
+    EXPECT_EQ(ColumnsOfColour(canvas, 3, PIXEL_WHITE).size(), static_cast<size_t>(canvas.width));
+    EXPECT_EQ(RowsOfColour(canvas, 0, PIXEL_WHITE).size(), static_cast<size_t>(canvas.height));
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
+}
+
+TEST_F(PanelTest, NoOffScreenBitmapSkipsTheWholePaint) {
+    FillCanvas(canvas, WHITE_BRUSH);
+    const int before = LiveGdiObjectCount();
+    FailBitmapCreations(1);
+    PaintOnCanvas();
+    FailBitmapCreations(0);
+    EXPECT_EQ(LiveGdiObjectCount(), before);
+    for (int y = 0; y < canvas.height; y += 5) {
+        ASSERT_EQ(ColumnsOfColour(canvas, y, PIXEL_WHITE).size(), static_cast<size_t>(canvas.width)) << y;
+    }
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
+    EXPECT_EQ(Text(IDC_RMS_LABEL), "");
+    PaintOnCanvas();  // the next paint works again
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 0.00 Volt");
+}
+
+TEST_F(PanelTest, DirectPaintingNeedsNoBitmap) {
+    FillCanvas(canvas, WHITE_BRUSH);
+    BitBltOn = 0;
+    FailBitmapCreations(1);
+    PaintOnCanvas();
+    FailBitmapCreations(0);
+    EXPECT_EQ(GetPixel(canvas.dc, 20, 3), PIXEL_BLACK);
+    EXPECT_EQ(GetPixel(canvas.dc, 20, TraceRow(SAMPLE_CENTER)), PIXEL_GREEN);
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 0.00 Volt");
+}
+
+TEST_F(PanelTest, PaintingLeavesNoGdiObjectBehind) {
+    RepaintScopePanel(hDlg);
+    const int before = LiveGdiObjectCount();
+    for (int k = 0; k < 300; ++k) {
+        BitBltOn = static_cast<int16_t>(k % 2);
+        Select(IDC_CHANNEL, (k / 2) % 3);
+        RepaintScopePanel(hDlg);
+        PaintOnCanvas();
+    }
+    EXPECT_EQ(LiveGdiObjectCount(), before);
+}
+
+TEST_F(PanelTest, LabelsAreTheSameBytesUnderAGermanLocale) {
+    FillSamples(ScopeTestCh1, 200);
+    PaintOnCanvas();
+    const std::string mean = Text(IDC_MEAN_LABEL);
+    const std::string rms = Text(IDC_RMS_LABEL);
+    ASSERT_EQ(mean, "Ar. Mittelwert: 5.73 Volt");
+    ASSERT_EQ(rms, "TRUE RMS: 5.73 Volt");
+
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    }
+    SetDlgItemText(hDlg, IDC_MEAN_LABEL, "");
+    SetDlgItemText(hDlg, IDC_RMS_LABEL, "");
+    PaintOnCanvas();
+    const std::string germanMean = Text(IDC_MEAN_LABEL);
+    const std::string germanRms = Text(IDC_RMS_LABEL);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(germanMean, mean);
+    EXPECT_EQ(germanRms, rms);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+# Shared by the end-to-end tests: a private X server per test (Xvfb picks a
+# free display and tells us which through -displayfd, so tests run in
+# parallel), the built program started on it, waiting for its windows with
+# a time limit, and cleaning everything up however the test ends.
+# Source it with the program's path as $1.
+
+set -u
+
+KARVO=${1:?usage: $0 PATH-OF-KARVO}
+E2E_TIMEOUT_S=${E2E_TIMEOUT_S:-20}  # longest wait for any one thing
+E2E_SKIP=77                         # CTest's SKIP_RETURN_CODE
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (Debian: xvfb, xdotool)"
+        exit "$E2E_SKIP"
+    fi
+done
+
+E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-e2e.XXXXXX")
+XVFB_PID=""
+KARVO_PID=""
+
+e2e_cleanup() {
+    if [ -n "$KARVO_PID" ] && kill -0 "$KARVO_PID" 2>/dev/null; then
+        kill "$KARVO_PID" 2>/dev/null
+        wait "$KARVO_PID" 2>/dev/null
+    fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+    rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -s "$E2E_WORK/stderr" ]; then
+        echo "--- the program's error output:" >&2
+        cat "$E2E_WORK/stderr" >&2
+    fi
+    exit 1
+}
+
+# Starts a private X server and points DISPLAY at it.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+        3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
+    XVFB_PID=$!
+    local waited=0
+    while [ ! -s "$E2E_WORK/display" ]; do
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
+        [ "$waited" -lt $((E2E_TIMEOUT_S * 10)) ] || fail "Xvfb gave no display number"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    DISPLAY=":$(head -n 1 "$E2E_WORK/display")"
+    export DISPLAY
+}
+
+# Starts the program on the private display with the given options; its
+# output goes to $E2E_WORK/stdout and $E2E_WORK/stderr.
+start_karvo() {
+    QT_QPA_PLATFORM=xcb "$KARVO" "$@" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
+    KARVO_PID=$!
+}
+
+# Prints the ids of the visible windows called exactly $1.
+windows_named() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null
+}
+
+# Waits until at least $2 visible windows are called $1; prints the newest.
+wait_windows() {
+    local name=$1 count=$2 waited=0 ids
+    while :; do
+        ids=$(windows_named "$name")
+        if [ -n "$ids" ] && [ "$(printf '%s\n' "$ids" | wc -l)" -ge "$count" ]; then
+            printf '%s\n' "$ids" | tail -n 1
+            return 0
+        fi
+        kill -0 "$KARVO_PID" 2>/dev/null || fail "the program ended while waiting for \"$name\""
+        [ "$waited" -lt $((E2E_TIMEOUT_S * 10)) ] || fail "no $count window(s) \"$name\" after ${E2E_TIMEOUT_S}s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+# Waits for the main window, gives it the keyboard and prints its id.
+wait_main_window() {
+    local id
+    id=$(timeout "$E2E_TIMEOUT_S" xdotool search --sync --onlyvisible --name '^KARVO-Scan$' 2>/dev/null |
+        head -n 1) || true
+    [ -n "$id" ] || fail "the window \"KARVO-Scan\" did not appear"
+    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+    echo "$id"
+}
+
+# Sends keys to whatever has the keyboard, then lets the program act.
+press() {
+    xdotool key --delay 80 "$@"
+    sleep 0.3
+}
+
+# Waits for the program to end and sets KARVO_RC to its exit code (called
+# directly, not in $(...): only this shell can collect its child).
+wait_exit() {
+    local waited=0
+    while kill -0 "$KARVO_PID" 2>/dev/null; do
+        [ "$waited" -lt $((E2E_TIMEOUT_S * 10)) ] || fail "the program did not end"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    KARVO_RC=0
+    wait "$KARVO_PID" || KARVO_RC=$?
+    KARVO_PID=""
+}
+
+# Ends the program through "&Datei" / "&Beenden" and expects exit code 0.
+quit_by_menu() {
+    press alt+d
+    press b
+    wait_exit
+    [ "$KARVO_RC" -eq 0 ] || fail "exit code $KARVO_RC after Datei/Beenden, expected 0"
+}
+
+# Height in pixels of window $1's menu bar: the window is the 419-pixel
+# client area plus the menu bar above it.
+menu_bar_px() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    echo $((HEIGHT - 419))
+}
+
+# Clicks window $1 at x_du,y_du dialog units of its client area (6 x 13
+# pixel base units), offset by dx,dy pixels into the control.
+click_at_du() {
+    local id=$1 x_du=$2 y_du=$3 dx=${4:-4} dy=${5:-4} menu_px
+    menu_px=$(menu_bar_px "$id")
+    xdotool mousemove --window "$id" $((x_du * 6 / 4 + dx)) $((menu_px + y_du * 13 / 8 + dy)) click 1
+    sleep 0.3
+}

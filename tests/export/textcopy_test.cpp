@@ -1,0 +1,183 @@
+// The text export as another program reads it from the clipboard: the exact
+// bytes of the example lines, 1000 CR LF lines, the whole of a long "CH 12"
+// table, "No Memory" leaving everything as it was, and the same bytes under
+// a German locale.
+#include "export/textcopy.h"
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ids.h"
+#include "platform/testing.h"
+#include "platform/winapi.h"
+#include "signal/samples.h"
+#include "tests/display/scope_test_dialog.h"
+
+namespace {
+
+constexpr double TEN_MS = 0.01;             // seconds per division
+constexpr double TENTH_US = 0.0000001;      // ".1 us"
+constexpr double FIVE_MV = 0.005;           // volts per division
+
+class TextCopyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        hDlg = CreateScopeTestDialog();
+        ASSERT_NE(hDlg, nullptr);
+    }
+    void TearDown() override { DestroyScopeTestDialog(hDlg); }
+
+    void Mode(int mode) { SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(mode), 0); }
+    std::string EditText() {
+        const HWND edit = GetDlgItem(hDlg, IDC_EXPORT_EDIT);
+        std::string text(static_cast<size_t>(GetWindowTextLength(edit)) + 1, '\0');
+        text.resize(static_cast<size_t>(GetWindowText(edit, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+
+    HWND hDlg = nullptr;
+};
+
+// Lines of a table, each with its CR LF; a trailing part without one is
+// returned as a last, unterminated line.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end + 2 - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+TEST_F(TextCopyTest, OneChannelExampleLines) {
+    ScopeTestCh1[1] = 200;
+    ScopeTestCh2[1] = 0;  // not exported in "CH 1"
+    Mode(0);
+    CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
+    const std::vector<std::string> lines = Lines(ReadClipboardText());
+    ASSERT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(lines[0], "0\t0\r\n");
+    EXPECT_EQ(lines[1], "0,100098\t5,72549\r\n");
+}
+
+struct LineCase {
+    int mode;
+    uint16_t ch1, ch2;  // raw value of every sample
+    double ch1VoltsPerDiv, ch2VoltsPerDiv, secondsPerDiv;
+    int row;
+    const char* line;
+};
+
+TEST_F(TextCopyTest, LinesOfEachModeAndScale) {
+    const LineCase cases[] = {
+        {2, 0, 255, 2.0, FIVE_MV, TEN_MS, 0, "0\t-9,96078\t0,025098\r\n"},
+        {2, 0, 255, 2.0, FIVE_MV, TEN_MS, 999, "99,9977\t-9,96078\t0,025098\r\n"},
+        {1, 0, 255, 5.0, 2.0, TEN_MS, 0, "0\t10,0392\r\n"},  // channel 2 alone
+        {1, 0, 255, 5.0, 2.0, TEN_MS, 999, "99,9977\t10,0392\r\n"},
+        {0, 127, 0, 2.0, 2.0, TENTH_US, 1, "1,00098e-06\t0\r\n"},  // the exponent form
+        {-1, 255, 0, 2.0, 2.0, TEN_MS, 2, "0,200196\t10,0392\t-9,96078\r\n"},  // no mode chosen
+    };
+    for (const LineCase& c : cases) {
+        FillSamples(ScopeTestCh1, c.ch1);
+        FillSamples(ScopeTestCh2, c.ch2);
+        Mode(c.mode);
+        CopyAsText(hDlg, c.ch1VoltsPerDiv, c.ch2VoltsPerDiv, c.secondsPerDiv);
+        const std::vector<std::string> lines = Lines(ReadClipboardText());
+        ASSERT_EQ(lines.size(), 1000u) << "mode " << c.mode;
+        EXPECT_EQ(lines[static_cast<size_t>(c.row)], c.line) << "mode " << c.mode << " row " << c.row;
+    }
+}
+
+TEST_F(TextCopyTest, NeverReadBuffersGiveAThousandCrLfLines) {
+    Mode(0);
+    CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
+    const std::string text = ReadClipboardText();
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 1000u);
+    for (const std::string& line : lines) {
+        ASSERT_GE(line.size(), 5u);
+        ASSERT_EQ(line.substr(line.size() - 2), "\r\n") << line;
+        ASSERT_EQ(line.find_first_of("\r\n"), line.size() - 2) << line;
+        ASSERT_EQ(line.substr(line.find('\t')), "\t0\r\n") << line;
+        ASSERT_EQ(line.find('.'), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines.front(), "0\t0\r\n");
+    EXPECT_EQ(lines.back(), "99,9977\t0\r\n");
+    EXPECT_EQ(EditText(), text);  // the hidden edit keeps the last export
+}
+
+TEST_F(TextCopyTest, ALongBothChannelTableReachesTheClipboardWhole) {
+    // Lines of up to 35 characters: 34 879 in all, past 32 767.
+    FillSamples(ScopeTestCh1, 1);
+    FillSamples(ScopeTestCh2, 1);
+    Mode(2);
+    CopyAsText(hDlg, FIVE_MV, FIVE_MV, TENTH_US);
+    const std::string text = ReadClipboardText();
+    EXPECT_EQ(text.size(), 34879u);
+    EXPECT_EQ(text, EditText());
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(lines[1], "1,00098e-06\t-0,0247059\t-0,0247059\r\n");
+    EXPECT_EQ(lines.back(), "0,000999977\t-0,0247059\t-0,0247059\r\n");
+}
+
+TEST_F(TextCopyTest, NoMemoryLeavesClipboardAndEditAsTheyWere) {
+    Mode(0);
+    CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
+    const std::string before = ReadClipboardText();
+    ASSERT_EQ(before.size(), EditText().size());
+    ClearMessageBoxLog();
+    SetMessageBoxAutoClose(true);
+    FillSamples(ScopeTestCh1, 0);
+    FailGlobalAllocs(1);
+    CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
+    FailGlobalAllocs(0);
+    SetMessageBoxAutoClose(false);
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text, "No Memory");
+    EXPECT_EQ(MessageBoxLog()[0].caption, "KARVO-Scan");
+    EXPECT_EQ(MessageBoxLog()[0].type, MB_ICONHAND);
+    EXPECT_EQ(ReadClipboardText(), before);
+    EXPECT_EQ(EditText(), before);
+}
+
+TEST_F(TextCopyTest, TheSameBytesUnderAGermanLocale) {
+    for (int i = 0; i < SAMPLE_COUNT; ++i) {
+        ScopeTestCh1[i] = static_cast<uint16_t>(i & 0xFF);
+        ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+    }
+    Mode(2);
+    CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
+    const std::string plain = ReadClipboardText();
+    ASSERT_EQ(Lines(plain).size(), 1000u);
+
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    }
+    CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
+    const std::string german = ReadClipboardText();
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(german, plain);
+}
+
+TEST_F(TextCopyTest, CopyingLeavesNoGdiObjectBehind) {
+    Mode(2);
+    CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
+    const int before = LiveGdiObjectCount();
+    for (int k = 0; k < 50; ++k) {
+        CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
+    }
+    EXPECT_EQ(LiveGdiObjectCount(), before);
+}
+
+}  // namespace

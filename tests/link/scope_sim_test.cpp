@@ -1,0 +1,173 @@
+// Whole scans and resets against the simulated instrument: the buffers hold
+// exactly the samples it sent, the port-A shadow ends where the sequences
+// leave it, and the instrument saw no protocol fault.
+#include "link/scope.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "link/ppi.h"
+#include "platform/portio.h"
+#include "signal/samples.h"
+#include "sim/sim_card.h"
+#include "tests/link/recording_port.h"
+
+namespace {
+
+class ScopeSimTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        RestorePortAndClock();
+        PortAShadow = 0;
+        PPI_BASE = 0x300;
+        Ch1Samples = nullptr;
+        Ch2Samples = nullptr;
+    }
+    void Attach(const SIM_SETTINGS& settings) {
+        card = std::make_unique<SimCard>(settings);
+        SetPortTransport(PORT_TRANSPORT{SimCardIn, SimCardOut, card.get()});
+        PPI_BASE = settings.base;
+        PortAShadow = 0;
+        Ch1Samples = ch1.data();
+        Ch2Samples = ch2.data();
+    }
+    static SIM_SETTINGS Settings(SIM_SIGNAL signal, SIM_STATE state, uint8_t value = 0) {
+        SIM_SETTINGS s;
+        s.signal = signal;
+        s.state = state;
+        s.constantValue = value;
+        return s;
+    }
+    bool BuffersHoldLastTransfer() const {
+        for (int i = 0; i < SAMPLE_COUNT; ++i) {
+            if (ch1[i] != card->LastCh1()[i] || ch2[i] != card->LastCh2()[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void ExpectNoFaults() const {
+        EXPECT_EQ(card->Faults().portBReadClockHigh, 0u);
+        EXPECT_EQ(card->Faults().clockRiseEnableLow, 0u);
+        EXPECT_EQ(card->Faults().portAWriteNotOutput, 0u);
+    }
+
+    std::unique_ptr<SimCard> card;
+    std::vector<uint16_t> ch1 = std::vector<uint16_t>(SAMPLE_COUNT, 0xBEEF);
+    std::vector<uint16_t> ch2 = std::vector<uint16_t>(SAMPLE_COUNT, 0xBEEF);
+};
+
+TEST_F(ScopeSimTest, ScansReadExactlyTheSimulatedSamples) {
+    const struct {
+        const char* name;
+        SIM_SIGNAL signal;
+        uint8_t value;
+    } cases[] = {
+        {"ramp", SIM_SIGNAL_RAMP, 0},
+        {"demo", SIM_SIGNAL_DEMO, 0},
+        {"constant 0", SIM_SIGNAL_CONSTANT, 0},
+        {"constant 255", SIM_SIGNAL_CONSTANT, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attach(Settings(c.signal, SIM_STATE_READY, c.value));
+        // Three scans: the first starts with the clock low, the later
+        // readouts with it high.
+        for (int scan = 0; scan < 3; ++scan) {
+            ASSERT_EQ(AcquireScan(), TRUE);
+            EXPECT_TRUE(BuffersHoldLastTransfer()) << "scan " << scan;
+            EXPECT_EQ(PortAShadow, 0x04);
+            EXPECT_EQ(card->InstrumentLines(), 0x04);
+        }
+        EXPECT_EQ(card->TransfersStarted(), 6u);
+        EXPECT_EQ(card->TransfersCompleted(), 6u);
+        ExpectNoFaults();
+    }
+}
+
+TEST_F(ScopeSimTest, RampLandsAtTheRightIndices) {
+    Attach(Settings(SIM_SIGNAL_RAMP, SIM_STATE_READY));
+    ASSERT_EQ(AcquireScan(), TRUE);
+    for (int i = 0; i < SAMPLE_COUNT; ++i) {
+        ASSERT_EQ(ch1[i], i % 256) << i;
+        ASSERT_EQ(ch2[i], 255 - i % 256) << i;
+    }
+}
+
+TEST_F(ScopeSimTest, DemoPictureMovesFromScanToScan) {
+    Attach(Settings(SIM_SIGNAL_DEMO, SIM_STATE_READY));
+    ASSERT_EQ(AcquireScan(), TRUE);
+    const std::vector<uint16_t> first = ch1;
+    ASSERT_EQ(AcquireScan(), TRUE);
+    EXPECT_NE(ch1, first);
+    EXPECT_NE(ch1, ch2);
+}
+
+TEST_F(ScopeSimTest, ResetRunsTwoTransfersToTheirEndWithoutTouchingBuffers) {
+    Attach(Settings(SIM_SIGNAL_RAMP, SIM_STATE_READY));
+    PortAShadow = 0x04;
+    ASSERT_EQ(AcquireReset(), TRUE);
+    EXPECT_EQ(card->TransfersStarted(), 2u);
+    EXPECT_EQ(card->TransfersCompleted(), 2u);
+    EXPECT_EQ(PortAShadow, 0x00);
+    EXPECT_EQ(card->InstrumentLines(), 0x00);
+    EXPECT_TRUE(std::all_of(ch1.begin(), ch1.end(), [](uint16_t s) { return s == 0xBEEF; }));
+    ExpectNoFaults();
+    // The instrument is ready again for a scan.
+    ASSERT_EQ(AcquireScan(), TRUE);
+    EXPECT_TRUE(BuffersHoldLastTransfer());
+    ExpectNoFaults();
+}
+
+TEST_F(ScopeSimTest, NotReadyInstrumentIsReportedAndLeftAlone) {
+    Attach(Settings(SIM_SIGNAL_DEMO, SIM_STATE_NOT_READY));
+    PortAShadow = 0x04;
+    EXPECT_EQ(AcquireScan(), FALSE);
+    EXPECT_EQ(AcquireReset(), FALSE);
+    EXPECT_EQ(PortAShadow, 0x04);
+    EXPECT_EQ(card->InstrumentLines(), 0x00);
+    EXPECT_EQ(card->TransfersStarted(), 0u);
+    ExpectNoFaults();
+}
+
+TEST_F(ScopeSimTest, StuckInstrumentCostsTheLimitPerReadoutAndNoResetPulse) {
+    VIRTUAL_CLOCK clock;
+    clock.Install();
+    Attach(Settings(SIM_SIGNAL_RAMP, SIM_STATE_STUCK));
+    ASSERT_EQ(AcquireScan(), TRUE);
+    EXPECT_EQ(clock.readings, 2u * (1u + 2000u));
+    // Nothing was streamed: port B showed its idle byte throughout.
+    EXPECT_TRUE(std::all_of(ch1.begin(), ch1.end(), [](uint16_t s) { return s == SIM_FILL_BYTE; }));
+    EXPECT_EQ(PortAShadow, 0x04);
+
+    clock.readings = 0;
+    ASSERT_EQ(AcquireReset(), TRUE);
+    EXPECT_EQ(clock.readings, 2u);  // one start reading each, the status stopped the loop at once
+    EXPECT_EQ(PortAShadow, 0x04);   // no pulse: the clock kept its state
+    ExpectNoFaults();
+}
+
+TEST_F(ScopeSimTest, HungInstrumentMakesTheResetClockUntilTheLimit) {
+    VIRTUAL_CLOCK clock;
+    clock.Install();
+    Attach(Settings(SIM_SIGNAL_RAMP, SIM_STATE_HUNG));
+    ASSERT_EQ(AcquireReset(), TRUE);
+    EXPECT_EQ(clock.readings, 2u * (1u + 2000u));
+    EXPECT_EQ(card->TransfersCompleted(), 0u);
+    EXPECT_EQ(PortAShadow, 0x00);
+    ExpectNoFaults();
+}
+
+TEST_F(ScopeSimTest, CardAtAnotherBase) {
+    SIM_SETTINGS settings = Settings(SIM_SIGNAL_RAMP, SIM_STATE_READY);
+    settings.base = 0xD010;
+    Attach(settings);
+    ASSERT_EQ(AcquireScan(), TRUE);
+    EXPECT_TRUE(BuffersHoldLastTransfer());
+    ExpectNoFaults();
+}
+
+}  // namespace
