@@ -1,7 +1,7 @@
-// Logical fonts: CreateFont turns the program's request (height and average
-// width in pixels, face "helv") into a Qt font of the same metrics, and
+// Logical fonts: CreateFont turns the program's request (cell height in
+// pixels, face "helv") into a Qt font of the same metrics, and
 // FontOfHandle hands it to the controls that get it through WM_SETFONT.
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QString>
 #include <QStringList>
@@ -14,10 +14,6 @@
 #include "platform/winapi.h"
 
 namespace {
-
-constexpr int DEFAULT_STRETCH = 100;  // QFont stretch of the face as designed
-constexpr int MIN_STRETCH = 1;        // QFont's accepted range
-constexpr int MAX_STRETCH = 4000;
 
 constexpr BYTE DEVICE_FONT_FACE_LIMIT = 32;  // LF_FACESIZE of the original, with the NUL
 
@@ -39,19 +35,22 @@ QString FamilyOfFace(LPCSTR faceName) {
     return face;
 }
 
-// The stretch that makes the font's average character width widthPx.
-// Fonts can be measured only once the application object exists; before
-// that the face keeps its own width.
-int StretchForAverageWidth(const QFont& font, int widthPx) {
-    if (widthPx == 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return DEFAULT_STRETCH;
+// A positive height is the character cell (ascent plus descent), as the
+// original font mapper reads it; a negative one is the em. The cell can be
+// measured only once the application object exists; before that the em is
+// taken for the cell.
+int PixelSizeForHeight(QFont font, int height) {
+    const int cellPx = std::abs(height);
+    if (height < 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return cellPx;
     }
-    const qreal natural = QFontMetricsF(font).averageCharWidth();
-    if (!(natural > 0.0)) {
-        return DEFAULT_STRETCH;
+    for (int px = cellPx; px > 1; --px) {
+        font.setPixelSize(px);
+        if (QFontMetrics(font).height() <= cellPx) {
+            return px;
+        }
     }
-    const long stretch = std::lround(DEFAULT_STRETCH * std::abs(widthPx) / natural);
-    return int(std::clamp<long>(stretch, MIN_STRETCH, MAX_STRETCH));
+    return 1;
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
     QFont font(FamilyOfFace(faceName));
     font.setStyleHint(QFont::SansSerif);
     if (height != 0) {
-        font.setPixelSize(std::abs(height));
+        font.setPixelSize(PixelSizeForHeight(font, height));
     }
     if (weight > 0) {
         font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));  // same 100..900 scale
@@ -81,7 +80,12 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
     font.setItalic(italic != 0);
     font.setUnderline(underline != 0);
     font.setStrikeOut(strikeOut != 0);
-    font.setStretch(StretchForAverageWidth(font, width));
+    // The average width is a request the original mapper met only as far as
+    // its screen face came in that size: the face "helv" stood for was a
+    // raster font of fixed widths, and the dialog's texts were laid out for
+    // its natural width. Stretching the face to the width asked for would
+    // cut them off ("Time/Div", "AutoScan"), so the face keeps its own width.
+    (void)width;
 
     GDI_OBJECT object;
     object.kind = GDI_FONT;

@@ -1,7 +1,7 @@
 // GDI objects and DCs: stock objects, what a new memory DC holds, what
 // SelectObject gives back, the refusals of DeleteObject, bitmaps handed to
 // the clipboard, fonts, refused handles and the live-object count.
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QImage>
 #include <ostream>
 
@@ -412,7 +412,7 @@ TEST(GdiHandles, BadDeletedAndWrongKindHandlesAreRefused) {
     DeleteDC(dc);
 }
 
-TEST(GdiFont, HelvBecomesAHelveticaMetricSansOfTwelvePixels) {
+TEST(GdiFont, HelvBecomesAHelveticaMetricSansWithATwelvePixelCell) {
     const int live = LiveGdiObjectCount();
     const HFONT hFont = CreateFont(12, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "helv");
     ASSERT_NE(hFont, nullptr);
@@ -420,12 +420,17 @@ TEST(GdiFont, HelvBecomesAHelveticaMetricSansOfTwelvePixels) {
     QFont font;
     ASSERT_TRUE(FontOfHandle(hFont, &font));
     EXPECT_EQ(font.family(), "Helvetica");
-    EXPECT_EQ(font.pixelSize(), 12);
+    const QFontMetrics metrics(font);
+    EXPECT_LE(metrics.height(), 12) << "ascent plus descent fit the cell";
+    QFont larger = font;
+    larger.setPixelSize(font.pixelSize() + 1);
+    EXPECT_GT(QFontMetrics(larger).height(), 12) << "the largest size that fits";
+    EXPECT_EQ(font.stretch(), 0) << "the face keeps its natural width";
+    EXPECT_LT(metrics.horizontalAdvance("Time/Div"), 48) << "fits its 32-unit static";
     EXPECT_FALSE(font.italic());
     EXPECT_FALSE(font.underline());
     EXPECT_FALSE(font.strikeOut());
     EXPECT_EQ(font.weight(), QFont::Normal);
-    EXPECT_NEAR(QFontMetricsF(font).averageCharWidth(), 7.0, 0.5);
     EXPECT_TRUE(DeleteObject(hFont));
     EXPECT_EQ(LiveGdiObjectCount(), live);
 }
@@ -435,12 +440,12 @@ TEST(GdiFont, StyleFieldsAreKept) {
     QFont font;
     ASSERT_TRUE(FontOfHandle(hFont, &font));
     EXPECT_EQ(font.family(), "Liberation Serif");
-    EXPECT_EQ(font.pixelSize(), 20);
     EXPECT_EQ(font.weight(), QFont::Bold);
     EXPECT_TRUE(font.italic());
     EXPECT_TRUE(font.underline());
     EXPECT_TRUE(font.strikeOut());
-    EXPECT_EQ(font.stretch(), 100) << "width 0: the face's own width";
+    EXPECT_EQ(font.pixelSize(), 20) << "a negative height is the em";
+    EXPECT_EQ(font.stretch(), 0) << "the face's own width";
     DeleteObject(hFont);
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,8 +14,8 @@
 #include "platform/resource.h"
 #include "platform/testing.h"
 #include "platform/winapi.h"
-// The program's own templates; this test program links only the platform.
-#include "res/karvo_res.cpp"
+// The program's own templates, for the geometry of "KARVO" and "OVER".
+#include "res/resources.h"
 
 namespace {
 
@@ -126,6 +127,34 @@ TEST_F(DialogTest, ControlsSitWhereTheirDialogUnitsSay) {
     EXPECT_EQ(ClientRect(GetDlgItem(hDlg, IDC_TIMEDIV)).right, 54);
     EXPECT_EQ(Offset(hDlg, GetDlgItem(hDlg, IDC_TIMEDIV)).y, 390);
     DestroyWindow(hDlg);
+}
+
+QWidget* TopLevelTitled(const QString& title);
+
+TEST_F(DialogTest, MainDialogIsCentredAndTheAboutBoxSitsAtItsOffsetInTheOwner) {
+    HWND hDlg = OpenMain();
+    QWidget* frame = TopLevelTitled("KARVO-Scan");
+    ASSERT_NE(frame, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((frame->geometry().center() - screen.center()).manhattanLength(), 2);
+    EXPECT_EQ(frame->size(), frame->minimumSize());  // fixed: it cannot be resized
+    EXPECT_EQ(frame->size(), frame->maximumSize());
+
+    HWND about = CreateDialog(hKarvo, "OVER", hDlg, RecordingProc);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(GetParent(about), hDlg);
+    // The template places the box's frame in the owner's client area.
+    RECT owner{};
+    GetWindowRect(hDlg, &owner);
+    QWidget* aboutFrame = TopLevelTitled(QString::fromUtf8("Info über"));
+    ASSERT_NE(aboutFrame, nullptr);
+    EXPECT_EQ(aboutFrame->frameGeometry().left() - owner.left, 9);  // 6 du
+    EXPECT_EQ(aboutFrame->frameGeometry().top() - owner.top, 24);   // 15 du
+    const RECT client = ClientRect(about);
+    EXPECT_EQ(client.right, 291);   // 194 du
+    EXPECT_EQ(client.bottom, 211);  // 130 du
+    DestroyWindow(hDlg);  // takes the owned box with it
+    EXPECT_FALSE(IsWindow(about));
 }
 
 TEST_F(DialogTest, ChildrenComeInTemplateOrderWithTheirStyles) {

@@ -87,28 +87,30 @@ TEST(PlatformInitTest, NumbersFormatWithAPointUnderAGermanLocale) {
 class WinHelpTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pages.isValid());
+        ASSERT_TRUE(scratch.isValid());
+        ASSERT_TRUE(QDir().mkpath(Pages()));
         ASSERT_TRUE(QDir().mkpath(Viewed()));
-        QFile page(pages.filePath("karvo.html"));
+        QFile page(Pages() + "/karvo.html");
         ASSERT_TRUE(page.open(QIODevice::WriteOnly));
         page.write("<html><body>KARVO-Scan</body></html>");
         page.close();
         ClearWinHelpLog();
-        SetHelpDirectory(pages.path().toStdString());
+        SetHelpDirectory(Pages().toStdString());
         // The "viewer" copies the page it is given into the viewed directory.
-        SetHelpViewerCommand("cp -t " + Viewed().toStdString());
+        SetHelpViewerCommand("cp -t \"" + Viewed().toStdString() + "\"");
     }
     void TearDown() override {
         SetHelpDirectory("");
         SetHelpViewerCommand("");
     }
-    QString Viewed() const { return scratch.filePath("viewed; touch pwned"); }
+    // A directory name a shell would read as a second command.
+    QString Pages() const { return scratch.filePath("help; touch pwned"); }
+    QString Viewed() const { return scratch.filePath("viewed"); }
     bool WaitForViewed(const QString& name) {
         for (int i = 0; i < 300 && !QFile::exists(Viewed() + "/" + name); ++i) PumpMessages(10);
         return QFile::exists(Viewed() + "/" + name);
     }
 
-    QTemporaryDir pages;
     QTemporaryDir scratch;
 };
 
@@ -119,8 +121,10 @@ TEST_F(WinHelpTest, OpensTheContentsPageAndRecordsTheCall) {
     EXPECT_EQ(WinHelpLog()[0].helpFile, "KARVO.HLP");
     EXPECT_EQ(WinHelpLog()[0].command, HELP_CONTENTS);
     EXPECT_EQ(WinHelpLog()[0].data, 0u);
-    // The directory's odd name went to the viewer as one argument, not to a shell.
+    // The page's odd path went to the viewer as one argument, not to a shell.
+    PumpMessages(50);
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
+    EXPECT_FALSE(QFile::exists(scratch.filePath("pwned")));
 }
 
 TEST_F(WinHelpTest, OnlyTheFileNameChoosesThePage) {

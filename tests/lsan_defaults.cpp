@@ -1,0 +1,11 @@
+// Leak-check suppressions built into the sanitised test programs and the
+// sanitised program itself, so that a bare ctest or a direct run gives the
+// same verdict as the test command: the font configuration, display and
+// message-bus libraries keep caches until exit that the program cannot free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n"
+           "leak:libdbus\n"
+           "leak:libX11\n"
+           "leak:libxcb\n"
+           "leak:QFontDatabase\n";
+}
