@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
         CloseStartupPort();
         return STARTUP_CANNOT_OPEN;
     }
+    if (OpenStartupTrace(options, &message) != STARTUP_OK) {
+        PrintLine(stderr, "karvo: " + message);
+        return STARTUP_CANNOT_OPEN;
+    }
     PPI_BASE = options.base;
 
     // The program reads no command line: the platform sees only the

@@ -202,17 +202,22 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message) {
                               ExecutablePath() + ")",
                           message);
     }
-
-    if (!options.traceFile.empty()) {
-        PORT_TRANSPORT traced{};
-        if (!OpenPortTrace(options.traceFile, transport, &traced, &reason)) {
-            CloseStartupPort();
-            return CannotOpen("trace file " + options.traceFile, reason,
-                              "Choose a file in a directory you can write to.", message);
-        }
-        transport = traced;
-    }
     SetPortTransport(transport);
+    return STARTUP_OK;
+}
+
+int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message) {
+    if (options.traceFile.empty()) {
+        return STARTUP_OK;
+    }
+    PORT_TRANSPORT traced{};
+    std::string reason;
+    if (!OpenPortTrace(options.traceFile, PortTransport, &traced, &reason)) {
+        CloseStartupPort();
+        return CannotOpen("trace file " + options.traceFile, reason,
+                          "Choose a file in a directory you can write to.", message);
+    }
+    SetPortTransport(traced);
     return STARTUP_OK;
 }
 

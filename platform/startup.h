@@ -26,11 +26,16 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
 // The text of --help: one line per option, the default transport named.
 std::string StartupUsage(const char* programName);
 
-// Opens and installs the transport the options choose (and the trace, when
-// asked for). On failure returns STARTUP_CANNOT_OPEN with a message naming
-// the transport, the address range, the system's reason and how to grant
-// access.
+// Opens and installs the transport the options choose. On failure returns
+// STARTUP_CANNOT_OPEN with a message naming the transport, the address
+// range, the system's reason and how to grant access.
 int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message);
+
+// Puts the access trace, when the options ask for one, around the installed
+// transport. Called after DropPrivileges, so the trace file is made with
+// the invoking user's rights, never root's. On failure closes the port and
+// returns STARTUP_CANNOT_OPEN with a message.
+int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message);
 
 // Gives up what the open port no longer needs: every capability and, when
 // started through sudo, root itself. Returns STARTUP_OK or

@@ -161,6 +161,7 @@ TEST_F(StartupPortTest, TraceRecordsEveryAccessInOrder) {
     options.traceFile = Path("trace.txt");
     std::string message;
     ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
     PpiInit();
     IsScopeReady();
     SetControlLine(LINE_ENABLE, 1);
@@ -175,6 +176,7 @@ TEST_F(StartupPortTest, TraceOfAWholeScanHasOneLinePerAccess) {
     options.simSignal = "constant:171";
     std::string message;
     ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
     std::vector<uint16_t> ch1(SAMPLE_COUNT, 0);
     std::vector<uint16_t> ch2(SAMPLE_COUNT, 0);
     Ch1Samples = ch1.data();
@@ -200,7 +202,8 @@ TEST_F(StartupPortTest, TraceFileThatCannotBeOpenedIsExplained) {
     STARTUP_OPTIONS options;
     options.traceFile = dir + "/missing-dir/trace.txt";
     std::string message;
-    EXPECT_EQ(OpenStartupPort(options, &message), STARTUP_CANNOT_OPEN);
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << "the port itself opens";
+    EXPECT_EQ(OpenStartupTrace(options, &message), STARTUP_CANNOT_OPEN);
     EXPECT_NE(message.find("trace file " + options.traceFile), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
     EXPECT_EQ(StartupSimCard(), nullptr);  // nothing left open

@@ -2,6 +2,7 @@
 // what it has: no capability left in any set, and under sudo the invoking
 // user's ids with root out of reach, while a port opened before still works.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,50 @@ TEST_F(SudoDropTest, ContinuesAsTheInvokingUserWithTheOpenPortStillWorking) {
         CloseStartupPort();
         return "";
     });
+    EXPECT_EQ(failure, "");
+}
+
+// The trace is opened after the drop: the file belongs to the invoking user,
+// and a place only root may write stays out of reach.
+TEST_F(SudoDropTest, TheTraceIsMadeWithTheInvokingUsersRights) {
+    char dirPattern[] = "/tmp/karvo-trace-XXXXXX";
+    ASSERT_NE(mkdtemp(dirPattern), nullptr);
+    const std::string dir = dirPattern;
+    chmod(dir.c_str(), 0777);
+    const std::string file = path;
+    const std::string failure = RunInChild([&]() -> std::string {
+        setenv("SUDO_UID", "65534", 1);
+        setenv("SUDO_GID", "65534", 1);
+        STARTUP_OPTIONS options;
+        options.port = file;
+        std::string message;
+        if (OpenStartupPort(options, &message) != STARTUP_OK) {
+            return "open: " + message;
+        }
+        if (DropPrivileges(&message) != STARTUP_OK) {
+            return "DropPrivileges: " + message;
+        }
+        options.traceFile = dir + "/trace.txt";
+        if (OpenStartupTrace(options, &message) != STARTUP_OK) {
+            return "trace: " + message;
+        }
+        PortOut(0x303, 0x80);
+        CloseStartupPort();
+        struct stat info {};
+        if (stat(options.traceFile.c_str(), &info) != 0 || info.st_uid != 65534) {
+            return "the trace file is not the invoking user's";
+        }
+        if (OpenStartupPort(STARTUP_OPTIONS{}, &message) != STARTUP_OK) {
+            return "sim: " + message;
+        }
+        options.traceFile = "/root/karvo-trace.txt";
+        if (OpenStartupTrace(options, &message) != STARTUP_CANNOT_OPEN) {
+            return "a trace could be written where only root may write";
+        }
+        return "";
+    });
+    unlink((dir + "/trace.txt").c_str());
+    rmdir(dir.c_str());
     EXPECT_EQ(failure, "");
 }
 
