@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <map>
+#include <memory>
 
 #include "platform/user_window.h"
 #include "platform/winapi.h"
@@ -61,16 +62,29 @@ UINT SetTimer(HWND hwnd, UINT idEvent, UINT elapseMs, TIMERPROC timerProc) {
 
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(std::max<int>(int(elapseMs), TIMER_RESOLUTION_MS));
-    // Starting the timer afresh before the tick is handled lets it tick on
-    // inside a modal loop that the handler opens; Qt would not re-enter the
-    // registration whose tick is running.
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, hwnd, idEvent, timerProc] {
-        timer->start();
-        Tick(hwnd, idEvent, timerProc);
-    });
+    timer->setSingleShot(true);
+    const int intervalMs = std::max<int>(int(elapseMs), TIMER_RESOLUTION_MS);
+    // Each tick arms the next one before it is handled: Qt would not
+    // re-enter a timer whose tick is running, so a modal loop that the
+    // handler opens (a message box) would otherwise see no ticks. The next
+    // tick is due one interval after the last one was due, not after it was
+    // handled, so the rate holds; ticks missed while a long handler ran are
+    // dropped, never piled up.
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto dueMs = std::make_shared<qint64>(intervalMs);
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, hwnd, idEvent, timerProc, intervalMs, clock, dueMs] {
+                         const qint64 nowMs = clock->elapsed();
+                         *dueMs += intervalMs;
+                         if (*dueMs <= nowMs) {
+                             *dueMs = nowMs + intervalMs;
+                         }
+                         timer->start(int(*dueMs - nowMs));
+                         Tick(hwnd, idEvent, timerProc);
+                     });
     Timers()[key] = timer;
-    timer->start();
+    timer->start(intervalMs);
     MillisecondsSinceStart();
     // A window's timer answers non-zero even for id 0.
     return hwnd ? (idEvent ? idEvent : 1) : idEvent;
