@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,8 @@ struct CLOSE_CASE {
     const char* name;
     CLOSE_WAY way;
 };
+
+void PrintTo(const CLOSE_CASE& c, std::ostream* os) { *os << c.name; }
 
 void Close(HWND hBox, CLOSE_WAY way) {
     switch (way) {
