@@ -128,6 +128,20 @@ TEST(DropPrivileges, DirectPortsAreRefusedOnceCapabilitiesAreGone) {
     EXPECT_EQ(failure, "");
 }
 
+// Opens the port as root and gives root up as sudo's nobody would; "" when
+// both went well, otherwise what failed.
+std::string OpenAndDropAsNobody(const STARTUP_OPTIONS& options, std::string* message) {
+    setenv("SUDO_UID", "65534", 1);
+    setenv("SUDO_GID", "65534", 1);
+    if (OpenStartupPort(options, message) != STARTUP_OK) {
+        return "open: " + *message;
+    }
+    if (DropPrivileges(message) != STARTUP_OK) {
+        return "DropPrivileges: " + *message;
+    }
+    return "";
+}
+
 class SudoDropTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -155,16 +169,12 @@ protected:
 TEST_F(SudoDropTest, ContinuesAsTheInvokingUserWithTheOpenPortStillWorking) {
     const std::string file = path;
     const std::string failure = RunInChild([&]() -> std::string {
-        setenv("SUDO_UID", "65534", 1);
-        setenv("SUDO_GID", "65534", 1);
         STARTUP_OPTIONS options;
         options.port = file;
         std::string message;
-        if (OpenStartupPort(options, &message) != STARTUP_OK) {
-            return "open: " + message;
-        }
-        if (DropPrivileges(&message) != STARTUP_OK) {
-            return "DropPrivileges: " + message;
+        const std::string failure = OpenAndDropAsNobody(options, &message);
+        if (!failure.empty()) {
+            return failure;
         }
         std::ostringstream ids;
         if (getuid() != 65534 || geteuid() != 65534 || getgid() != 65534 || getegid() != 65534) {
@@ -211,16 +221,12 @@ TEST_F(SudoDropTest, TheTraceIsMadeWithTheInvokingUsersRights) {
     chmod(dir.c_str(), 0777);
     const std::string file = path;
     const std::string failure = RunInChild([&]() -> std::string {
-        setenv("SUDO_UID", "65534", 1);
-        setenv("SUDO_GID", "65534", 1);
         STARTUP_OPTIONS options;
         options.port = file;
         std::string message;
-        if (OpenStartupPort(options, &message) != STARTUP_OK) {
-            return "open: " + message;
-        }
-        if (DropPrivileges(&message) != STARTUP_OK) {
-            return "DropPrivileges: " + message;
+        const std::string failure = OpenAndDropAsNobody(options, &message);
+        if (!failure.empty()) {
+            return failure;
         }
         options.traceFile = dir + "/trace.txt";
         if (OpenStartupTrace(options, &message) != STARTUP_OK) {
