@@ -26,14 +26,16 @@ int16_t ListSelection(HWND hDlg, int id) {
 
 // Mean and RMS of one channel at the V/div its list shows. The index is
 // written back into the program's selection. Without a valid row (a list
-// with nothing chosen) the labels keep the last texts rather than read
-// outside the table.
+// with nothing chosen) the labels keep the last texts and the selection its
+// last row, so that neither this paint nor a later text copy reads outside
+// the table.
 void ShowMeasurements(HWND hDlg, const uint16_t* samples, int vdivListId, int16_t* voltIndex) {
-    *voltIndex = ListSelection(hDlg, vdivListId);
-    if (*voltIndex < 0 || *voltIndex >= VOLT_DIV_COUNT) {
+    const int16_t row = ListSelection(hDlg, vdivListId);
+    if (row < 0 || row >= VOLT_DIV_COUNT) {
         return;
     }
-    const double voltsPerDiv = VoltDivTable[*voltIndex].volts;
+    *voltIndex = row;
+    const double voltsPerDiv = VoltDivTable[row].volts;
     char text[LABEL_BUFFER_SIZE];
     FormatCNumbers(text, sizeof text, "Ar. Mittelwert: %3.2lf Volt", ComputeMean(samples, voltsPerDiv));
     SetDlgItemText(hDlg, IDC_MEAN_LABEL, text);

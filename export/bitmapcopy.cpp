@@ -16,24 +16,21 @@ constexpr COLORREF COLOUR_GRID = 0x808080;  // grey
 constexpr COLORREF COLOUR_BLACK = 0x000000;
 constexpr int GRID_PEN_WIDTH = 1;  // pixels
 
-// The trace width the user chose with the focus buttons, as on the screen.
+// The trace width the user chose with the focus buttons, as on the screen
+// (not 1 plus one for each of the buttons 2 and 3, which gives 2 for focus 3).
 int FocusWidth(HWND hDlg) {
-    if (SendDlgItemMessage(hDlg, IDC_FOCUS3, BM_GETCHECK, 0, 0)) {
-        return 3;
-    }
-    if (SendDlgItemMessage(hDlg, IDC_FOCUS2, BM_GETCHECK, 0, 0)) {
-        return 2;
-    }
-    return 1;
+    const bool focus2 = SendDlgItemMessage(hDlg, IDC_FOCUS2, BM_GETCHECK, 0, 0) != 0;
+    const bool focus3 = SendDlgItemMessage(hDlg, IDC_FOCUS3, BM_GETCHECK, 0, 0) != 0;
+    return focus3 ? 3 : focus2 ? 2 : 1;
 }
 
 // Background, graticule and the traces of the chosen channel mode on a
 // bitmap selected into memoryDC.
 void DrawCopyPicture(HWND hDlg, HDC memoryDC, const RECT& rc, BOOL blackWhite) {
-    const int width = FocusWidth(hDlg);
     const HGDIOBJ previousBrush =
         SelectObject(memoryDC, GetStockObject(blackWhite ? WHITE_BRUSH : LTGRAY_BRUSH));
     PatBlt(memoryDC, 0, 0, rc.right, rc.bottom, PATCOPY);
+    const int width = FocusWidth(hDlg);
     SelectObject(memoryDC, GetStockObject(blackWhite ? WHITE_BRUSH : BLACK_BRUSH));
 
     const HPEN penCh2 = CreatePen(PS_SOLID, width, blackWhite ? COLOUR_BLACK : COLOUR_CH2);

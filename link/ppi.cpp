@@ -34,7 +34,8 @@ uint8_t IsScopeReady() {
 uint32_t ElapsedMs() {
     TIMERINFO info{};
     info.dwSize = sizeof(TIMERINFO);  // 12: TimerCount refuses any other size
-    // The result is not looked at: the record is filled either way here.
+    // The result is not looked at: with dwSize set as above the record is
+    // always filled.
     TimerCount(&info);
     return info.dwmsThisVM;
 }

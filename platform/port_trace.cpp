@@ -26,7 +26,13 @@ PORT_TRACE Trace;
 bool ExitFlushRegistered = false;
 
 void FlushTrace() {
-    if (Trace.file == nullptr || Trace.used == 0) {
+    if (Trace.file == nullptr) {
+        // Closed while still installed: the lines have nowhere to go, and
+        // keeping them would run past the buffer.
+        Trace.used = 0;
+        return;
+    }
+    if (Trace.used == 0) {
         return;
     }
     const size_t written = std::fwrite(Trace.buffer, 1, Trace.used, Trace.file);
@@ -88,13 +94,17 @@ int FormatPortTraceLine(char* line, bool isOut, uint16_t port, uint8_t value) {
 
 bool OpenPortTrace(const std::string& path, const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced,
                    std::string* reason) {
+    // Tracing an already traced transport would make the trace its own
+    // inner transport, and the first access would recurse without end: a
+    // new trace replaces the old one around the same transport.
+    const PORT_TRANSPORT untraced = inner.in == TracedIn ? Trace.inner : inner;
     ClosePortTrace();
     FILE* file = std::fopen(path.c_str(), "we");
     if (file == nullptr) {
         *reason = std::strerror(errno);
         return false;
     }
-    Trace.inner = inner;
+    Trace.inner = untraced;
     Trace.file = file;
     Trace.path = path;
     Trace.used = 0;

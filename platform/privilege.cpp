@@ -1,5 +1,6 @@
 // Least privilege once the port is open: every capability goes from every
-// set, and a process started through sudo continues as the invoking user.
+// set, a process started through sudo continues as the invoking user, and a
+// setuid-root binary as the user who started it.
 // The open port file stays usable and ioperm's grant survives setuid, so
 // nothing the program does later needs what is given up here.
 #include <grp.h>
@@ -113,6 +114,26 @@ int LeaveRoot(std::string* message) {
     return STARTUP_OK;
 }
 
+// A binary installed setuid root runs with root as its effective user only:
+// it goes back to the real user and group, for good.
+int LeaveSetuidRoot(std::string* message) {
+    const gid_t gid = getgid();
+    const uid_t uid = getuid();
+    if (setresgid(gid, gid, gid) != 0) {
+        *message = "cannot drop root: setgid(" + std::to_string(gid) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (setresuid(uid, uid, uid) != 0) {
+        *message = "cannot drop root: setuid(" + std::to_string(uid) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (setuid(0) == 0 || seteuid(0) == 0 || geteuid() == 0) {
+        *message = "cannot drop root: root could be regained after setuid";
+        return STARTUP_CANNOT_OPEN;
+    }
+    return STARTUP_OK;
+}
+
 }  // namespace
 
 int DropPrivileges(std::string* message) {
@@ -123,7 +144,12 @@ int DropPrivileges(std::string* message) {
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     DropBoundingSet();
 
-    if (geteuid() == 0 && std::getenv("SUDO_UID") != nullptr) {
+    if (geteuid() == 0 && getuid() != 0) {
+        const int result = LeaveSetuidRoot(message);
+        if (result != STARTUP_OK) {
+            return result;
+        }
+    } else if (geteuid() == 0 && std::getenv("SUDO_UID") != nullptr) {
         const int result = LeaveRoot(message);
         if (result != STARTUP_OK) {
             return result;

@@ -43,9 +43,11 @@ HBITMAP SetClipboardData(UINT format, HBITMAP hBitmap) {
     if (!ClipboardOpen || format != CF_BITMAP) return nullptr;
     const QImage* image = BitmapImage(hBitmap);
     if (!image || hBitmap == OwnedBitmap) return image ? hBitmap : nullptr;
+    // A bitmap the clipboard cannot own (a stock one) is refused before the
+    // old data goes, so a failed call leaves the clipboard as it was.
+    if (!GiveBitmapToClipboard(hBitmap)) return nullptr;
     FreeOwnedBitmap();  // new data of a format replaces the old
     Desktop()->setImage(image->copy());
-    if (!GiveBitmapToClipboard(hBitmap)) return nullptr;
     OwnedBitmap = hBitmap;
     return hBitmap;
 }

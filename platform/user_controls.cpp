@@ -288,7 +288,9 @@ LRESULT ComboMessage(WINDOW* list, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SetFontMessage(WINDOW* window, WPARAM wParam) {
-    QWidget* widget = window->widget.data();
+    // An owner-drawn button shows only what its owner draws: a new font on
+    // its widget would repaint it, and so ask the owner, with no redraw asked.
+    QWidget* widget = window->kind == WK_OWNERDRAW ? nullptr : window->widget.data();
     const auto hFont = reinterpret_cast<HFONT>(wParam);
     QFont font;
     if (!hFont) {

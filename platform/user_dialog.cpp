@@ -254,6 +254,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     CallDialogProc(hwnd, WM_DESTROY, 0, 0);
     KillWindowTimers(hwnd);
+    ReleaseWindowDCs(hwnd);  // DCs the program got for the dialog itself go with it
     window = FindWindowRecord(hwnd);
     if (!window) return TRUE;
     if (window->modal) {

@@ -30,14 +30,17 @@ public:
     UINT State() const { return (pressed_ ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0); }
     void SetPressed(bool pressed) { pressed_ = pressed; }
 
-    bool invalid = false;  // InvalidateRect was called and no UpdateWindow has drawn yet
+    bool invalid = false;  // InvalidateRect was called and nothing has drawn the whole since
     bool fresh = false;    // the backing holds a drawing the next paint may show as it is
 
 protected:
     // Every exposure asks the owner for the picture, except the one that
-    // shows what UpdateWindow has just had drawn.
+    // shows what the owner has just drawn; a paint that asks validates.
     void paintEvent(QPaintEvent*) override {
-        if (!fresh) SendDrawItem(hwnd_, ODA_DRAWENTIRE);
+        if (!fresh || invalid) {
+            invalid = false;
+            SendDrawItem(hwnd_, ODA_DRAWENTIRE);
+        }
         fresh = false;
         QPainter painter(this);
         painter.drawImage(0, 0, Backing());
@@ -88,6 +91,13 @@ std::map<uintptr_t, WINDOW_DC>& WindowDCs() {
     return *dcs;
 }
 
+// Puts the backing on the screen as it is. A hidden button shows nothing
+// now; its next showing asks the owner, as an exposure does.
+void ShowBacking(OwnerDrawnButton* button) {
+    button->fresh = button->isVisible();
+    button->update();
+}
+
 QSize ClientSize(HWND hwnd) {
     RECT rect{};
     if (!GetClientRect(hwnd, &rect)) return QSize(1, 1);
@@ -119,7 +129,9 @@ void SendDrawItem(HWND hwnd, UINT action) {
     // meanwhile: widgets of destroyed windows go only after the handler.
     CallDialogProc(window->parent, WM_DRAWITEM, WPARAM(window->id), reinterpret_cast<LPARAM>(&item));
     if (hdc) DeleteSurfaceDC(hdc);
-    if (action != ODA_DRAWENTIRE) button->update();
+    // A focus or press change shows what the owner drew for it; it is no
+    // exposure, so the owner is not asked for the whole picture again.
+    if (action != ODA_DRAWENTIRE) ShowBacking(button);
 }
 
 void ClickOwnerDrawn(HWND hwnd) {
@@ -194,10 +206,7 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
     if (found == WindowDCs().end() || found->second.hwnd != hwnd) return 0;
     DeleteSurfaceDC(hdc);
     WindowDCs().erase(found);
-    if (OwnerDrawnButton* button = ButtonOf(hwnd)) {
-        button->fresh = true;  // show what was drawn without asking the owner again
-        button->update();
-    }
+    if (OwnerDrawnButton* button = ButtonOf(hwnd)) ShowBacking(button);  // as drawn, not asked again
     return 1;
 }
 

@@ -109,10 +109,10 @@ void DisposeWidget(QWidget* widget) {
 }
 
 void FlushDisposedWidgets() {
-    if (DispatchDepth > 0) {
-        PostFlush();
-        return;
-    }
+    // Inside a handler the widgets wait for the outermost one to end, whose
+    // scope posts the flush; posting again from here would spin every
+    // modal loop the handler runs.
+    if (DispatchDepth > 0) return;
     std::vector<QPointer<QWidget>> widgets;
     widgets.swap(DisposedWidgets);
     for (QPointer<QWidget>& widget : widgets) {

@@ -19,10 +19,11 @@ namespace {
 // port-B reads.
 constexpr double ACCESSES_PER_SCAN = 4 + 2 * (5 + 1 + 2 * 8193 + 2048);
 
-// Port C alternates ready and clear, so the ready test passes and each wait
-// ends at its first read; everything else reads 0 and writes go nowhere.
+// A scan reads port C three times: the ready test, then once per wait. Port
+// C answers ready, clear, clear in turn, so the ready test passes and each
+// wait ends at its first read; everything else reads 0 and writes go nowhere.
 struct NULL_CARD {
-    uint8_t status = 0;
+    uint32_t statusReads = 0;
 };
 
 uint8_t NullIn(void* context, uint16_t port) {
@@ -30,8 +31,7 @@ uint8_t NullIn(void* context, uint16_t port) {
         return 0;
     }
     auto* card = static_cast<NULL_CARD*>(context);
-    card->status ^= 0x10;
-    return card->status;
+    return (card->statusReads++ % 3 == 0) ? 0x10 : 0x00;
 }
 
 void NullOut(void* /*context*/, uint16_t /*port*/, uint8_t /*value*/) {}

@@ -220,6 +220,22 @@ TEST_F(MainDialogTest, EveryCommandAndEveryOtherIdReturnsFalse) {
     }
 }
 
+TEST_F(MainDialogTest, OtherMessagesReturnFalseAndTheEndMessagesTrue) {
+    DRAWITEMSTRUCT focusOnly = {};
+    focusOnly.CtlType = ODT_BUTTON;
+    focusOnly.CtlID = IDC_PANEL;
+    focusOnly.itemAction = ODA_FOCUS;
+    EXPECT_EQ(WatchedMainDlgProc(hDlg, WM_TIMER, 0, 0), FALSE);
+    EXPECT_EQ(WatchedMainDlgProc(hDlg, WM_DRAWITEM, IDC_PANEL,
+                                 reinterpret_cast<LPARAM>(&focusOnly)), FALSE);
+    EXPECT_EQ(WatchedMainDlgProc(hDlg, WM_USER + 77, 0, 0), FALSE);
+    EXPECT_EQ(WatchedMainDlgProc(hDlg, WM_CLOSE, 0, 0), TRUE);
+    // Also once the release is done.
+    EXPECT_EQ(WatchedMainDlgProc(hDlg, WM_DESTROY, 0, 0), TRUE);
+    EXPECT_EQ(WatchedMainDlgProc(hDlg, WM_CLOSE, 0, 0), TRUE);
+    EXPECT_TRUE(Released());
+}
+
 TEST_F(MainDialogTest, TheCheckBoxesSetTheirVariablesFromTheCheckShown) {
     ClickControl(Item(IDC_AUTOSCAN));
     EXPECT_EQ(AutoScanOn, 1);
@@ -268,6 +284,23 @@ TEST_F(MainDialogTest, CopyTextKeepsTheLastRowOfAListWithoutSelection) {
     EXPECT_EQ(TimeDivIndex, 0);
     // Row 1 at .2 s/div: 1/1023 * 0.2 * 10 * 1000 * 1.024 ms.
     EXPECT_EQ(ReadClipboardText().substr(0, 12), "0\t0\r\n2,00196");
+}
+
+TEST_F(MainDialogTest, CopyTextAfterAPaintWithoutVoltSelectionUsesTheLastRow) {
+    Ch1Samples[0] = 200;
+    ChooseListItem(Item(IDC_CH1_VDIV), 0);  // "20 V", painted
+    ASSERT_EQ(Ch1VoltIndex, 0);
+    SendMessage(Item(IDC_CH1_VDIV), CB_SETCURSEL, WPARAM(-1), 0);
+    if (SendMessage(Item(IDC_CH1_VDIV), CB_GETCURSEL, 0, 0) != CB_ERR) {
+        GTEST_SKIP() << "the list cannot be left without a selection";
+    }
+    RepaintPanel(hDlg);
+    ASSERT_EQ(Watch.drawEntire, 2);
+    EXPECT_EQ(Ch1VoltIndex, 0);
+    ChooseMenuItem(hDlg, IDM_COPY_TEXT);
+    EXPECT_EQ(Ch1VoltIndex, 0);
+    // (200 - 127) / 255 * 20 V * 10.
+    EXPECT_EQ(ReadClipboardText().substr(0, 11), "0\t57,2549\r\n");
 }
 
 TEST_F(MainDialogTest, CopyBitmapIsInColourAndCopyBitmapBwIsNot) {

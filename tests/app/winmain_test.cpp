@@ -76,8 +76,21 @@ class NoMemoryTest : public WinMainTest, public testing::WithParamInterface<int>
 
 TEST_P(NoMemoryTest, ShowsOnlyTheBoxAndEndsWithZero) {
     card.closeAt = 1;  // should the dialog run after all, end it at once
+    // The handles WinMain gets lie at or just after this probe's.
+    const HGLOBAL probe = GlobalAlloc(GMEM_FIXED, 16);
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(GlobalFree(probe), nullptr);
     FailGlobalAllocs(GetParam());
     const int rc = WinMain(hAppInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+    // The blocks that were had before one failed are given back.
+    for (uintptr_t value = reinterpret_cast<uintptr_t>(probe);
+         value < reinterpret_cast<uintptr_t>(probe) + 4; ++value) {
+        EXPECT_EQ(GlobalLock(reinterpret_cast<HGLOBAL>(value)), nullptr) << std::hex << value;
+    }
+    // All three were asked for before any was tested: no failure is left over.
+    const HGLOBAL after = GlobalAlloc(GMEM_FIXED, 16);
+    EXPECT_NE(after, nullptr);
+    GlobalFree(after);
     EXPECT_EQ(rc, 0);
     ASSERT_EQ(MessageBoxLog().size(), 1u);
     EXPECT_EQ(MessageBoxLog()[0].text, "No Memory");
@@ -89,8 +102,8 @@ TEST_P(NoMemoryTest, ShowsOnlyTheBoxAndEndsWithZero) {
     EXPECT_EQ(LiveGdiObjectCount(), gdiAtStart);
 }
 
-// The first allocation alone, and all three.
-INSTANTIATE_TEST_SUITE_P(FailedBlocks, NoMemoryTest, testing::Values(1, 3));
+// The first allocation alone, the first two, and all three.
+INSTANTIATE_TEST_SUITE_P(FailedBlocks, NoMemoryTest, testing::Values(1, 2, 3));
 
 TEST(ShowErrorBoxTest, UsesTheProgramTitleAndTheStopIcon) {
     ClearMessageBoxLog();

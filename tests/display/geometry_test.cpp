@@ -133,6 +133,10 @@ TEST_F(GeometryTest, GraticuleLinesLieWhereTheStepsFall) {
          {0, 53, 107, 160, 214, 267, 321, 374, 428, 481, 533},
          {0, 34, 69, 103, 138, 172, 207, 241, 276, 310, 343}},
         {{0, 0, 1, 20}, 3, {0}, {}},  // five vertical lines, all on x = 0
+        // Summed steps of 2.6 from x = 2 reach 14.999..., where 2 + 5 * 2.6 is 15.
+        {{2, 0, 27, 20}, 3,
+         {2, 4, 7, 9, 12, 14, 17, 20, 22, 25, 26},
+         {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 19}},
     };
     for (const GridCase& c : cases) {
         Canvas(c.rect.right, c.rect.bottom);

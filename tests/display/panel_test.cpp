@@ -46,15 +46,16 @@ protected:
     void Select(int id, int row) {
         SendDlgItemMessage(hDlg, id, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
     }
-    // PaintPanel straight onto the canvas, as WM_DRAWITEM would call it.
-    void PaintOnCanvas(UINT itemAction = ODA_DRAWENTIRE) {
+    // PaintPanel straight onto the canvas, as WM_DRAWITEM would call it
+    // (the item's rectangle is the panel's unless one is given).
+    void PaintOnCanvas(UINT itemAction = ODA_DRAWENTIRE, const RECT* rcItem = nullptr) {
         DRAWITEMSTRUCT item = {};
         item.CtlType = ODT_BUTTON;
         item.CtlID = IDC_PANEL;
         item.itemAction = itemAction;
         item.hwndItem = GetDlgItem(hDlg, IDC_PANEL);
         item.hDC = canvas.dc;
-        item.rcItem = PanelRect;
+        item.rcItem = rcItem ? *rcItem : PanelRect;
         PaintPanel(hDlg, &item);
     }
     CLIPBOARD_IMAGE ScreenPicture() {
@@ -130,6 +131,25 @@ TEST_F(PanelTest, NoChannelChosenDrawsNoTraceAndKeepsTheLabels) {
     }
 }
 
+TEST_F(PanelTest, AVoltListWithoutSelectionKeepsTheLabelsAndTheLastRow) {
+    FillSamples(ScopeTestCh1, 255);
+    Select(IDC_CH1_VDIV, ROW_1V);
+    PaintOnCanvas();
+    ASSERT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.02 Volt");
+    ASSERT_EQ(Ch1VoltIndex, ROW_1V);
+    Select(IDC_CH1_VDIV, -1);
+    if (SendDlgItemMessage(hDlg, IDC_CH1_VDIV, CB_GETCURSEL, 0, 0) != CB_ERR) {
+        GTEST_SKIP() << "the list cannot be left without a selection";
+    }
+    FillSamples(ScopeTestCh1, 200);
+    PaintOnCanvas();
+    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);  // the trace is drawn
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.02 Volt");
+    EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 5.02 Volt");
+    // Still a row of the table for whoever reads the selection next.
+    EXPECT_EQ(Ch1VoltIndex, ROW_1V);
+}
+
 TEST_F(PanelTest, SwitchingFromBothChannelsBackFillsTheLabelsAgain) {
     FillSamples(ScopeTestCh1, 0);
     ChooseScopeList(hDlg, IDC_CHANNEL, 2);
@@ -165,6 +185,18 @@ TEST_F(PanelTest, BothChannelsShowGreenOverRed) {
     PaintOnCanvas();
     EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
     EXPECT_EQ(ColumnsOfColour(canvas, TraceRow(200), PIXEL_RED), std::vector<int>{});
+}
+
+TEST_F(PanelTest, TheGraticuleFillsTheItemAndTheTracesThePanelRectOfTheStart) {
+    FillSamples(ScopeTestCh1, 255);  // a trace along the top row
+    const RECT started = PanelRect;
+    PanelRect = RECT{0, 0, 100, 100};
+    PaintOnCanvas(ODA_DRAWENTIRE, &started);
+    PanelRect = started;
+    EXPECT_EQ(GetPixel(canvas.dc, 50, 0), PIXEL_GREEN);
+    EXPECT_EQ(GetPixel(canvas.dc, 200, 0), PIXEL_GREY);
+    EXPECT_EQ(GetPixel(canvas.dc, canvas.width - 1, 3), PIXEL_GREY);
+    EXPECT_EQ(GetPixel(canvas.dc, 3, canvas.height - 1), PIXEL_GREY);
 }
 
 TEST_F(PanelTest, ThePictureIsTheSameWithAndWithoutOffScreenComposition) {

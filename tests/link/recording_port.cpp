@@ -33,12 +33,18 @@ uint32_t VirtualMs(void* context) {
     const uint32_t reading = clock->now;
     clock->now += clock->stepMs;
     ++clock->readings;
+    if (clock->log != nullptr) {
+        clock->log->push_back(ClockReading());
+    }
     return reading;
 }
 
 }  // namespace
 
 std::string FormatAccess(const PORT_ACCESS& access) {
+    if (access.isClockReading) {
+        return "clock reading";
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%s 0x%x 0x%02x", access.isOut ? "out" : "in", access.port,
                   access.value);
@@ -49,6 +55,7 @@ void PrintTo(const PORT_ACCESS& access, std::ostream* os) { *os << FormatAccess(
 
 PORT_ACCESS Out(uint16_t port, uint8_t value) { return PORT_ACCESS{true, port, value}; }
 PORT_ACCESS In(uint16_t port, uint8_t value) { return PORT_ACCESS{false, port, value}; }
+PORT_ACCESS ClockReading() { return PORT_ACCESS{false, 0, 0, true}; }
 
 void RECORDING_PORT::Install() { SetPortTransport(PORT_TRANSPORT{RecordingIn, RecordingOut, this}); }
 

@@ -10,6 +10,7 @@ struct PORT_ACCESS {
     bool isOut;
     uint16_t port;
     uint8_t value;
+    bool isClockReading = false;  // a reading of the millisecond clock, not a port access
     bool operator==(const PORT_ACCESS&) const = default;
 };
 
@@ -19,6 +20,7 @@ void PrintTo(const PORT_ACCESS& access, std::ostream* os);
 
 PORT_ACCESS Out(uint16_t port, uint8_t value);
 PORT_ACCESS In(uint16_t port, uint8_t value);
+PORT_ACCESS ClockReading();
 
 // Reads of port C take the next scripted value (the last one repeats);
 // port B reads give portB. Install puts it into the seam.
@@ -31,11 +33,13 @@ struct RECORDING_PORT {
     void Install();
 };
 
-// Each reading returns now and then moves it on by stepMs.
+// Each reading returns now and then moves it on by stepMs. With a log, each
+// reading is also recorded there, between the port accesses around it.
 struct VIRTUAL_CLOCK {
     uint32_t now = 0;
     uint32_t stepMs = 1;
     uint32_t readings = 0;
+    std::vector<PORT_ACCESS>* log = nullptr;
 
     void Install();
 };

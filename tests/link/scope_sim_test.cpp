@@ -88,6 +88,36 @@ TEST_F(ScopeSimTest, ScansReadExactlyTheSimulatedSamples) {
     }
 }
 
+// A scan's second readout overwrites its first, so the scans above check only
+// readouts that begin with the clock line high. Here one readout at a time,
+// each from a fresh PpiInit, with the line low or high as ENABLE rises.
+TEST_F(ScopeSimTest, EachReadoutGetsExactlyTheSamplesWhetherTheClockStartsLowOrHigh) {
+    const struct {
+        const char* name;
+        uint16_t shadowBefore;  // raising ENABLE writes LINE_CLOCK back as this has it
+    } cases[] = {
+        {"clock low (first scan)", 0x00},
+        {"clock high (after a readout)", 0x04},
+        {"clock low again", 0x00},
+    };
+    Attach(Settings(SIM_SIGNAL_DEMO, SIM_STATE_READY));  // a new picture every transfer
+    uint32_t transfers = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(ch1.begin(), ch1.end(), 0xBEEF);
+        std::fill(ch2.begin(), ch2.end(), 0xBEEF);
+        PpiInit();
+        ASSERT_EQ(card->InstrumentLines(), 0x00);
+        PortAShadow = c.shadowBefore;
+        ReadScopeMemory();
+        ++transfers;
+        EXPECT_TRUE(BuffersHoldLastTransfer());
+        EXPECT_EQ(card->TransfersCompleted(), transfers);
+        EXPECT_EQ(PortAShadow, 0x04);
+        ExpectNoFaults();
+    }
+}
+
 TEST_F(ScopeSimTest, RampLandsAtTheRightIndices) {
     Attach(Settings(SIM_SIGNAL_RAMP, SIM_STATE_READY));
     ASSERT_EQ(AcquireScan(), TRUE);

@@ -242,6 +242,38 @@ TEST_F(ScopeTraceTest, ResetOnAStatusThatNeverTurnsNonZeroClocksUntilTheLimit) {
     EXPECT_EQ(PortAShadow, 0x00);
 }
 
+// The start reading comes before the first line change, and the clock is
+// read only after a status that does not end the wait: in a readout after
+// each non-zero status, in a reset after each zero status and before its
+// pulse.
+TEST_F(ScopeTraceTest, ClockIsReadAtTheStartAndAfterEachStatusThatDoesNotEndTheWait) {
+    VIRTUAL_CLOCK clock;
+    clock.stepMs = 1000;  // the limit is reached at the second check
+    clock.log = &card.log;
+    clock.Install();
+
+    Script({0x10});  // never clears
+    ReadScopeMemory();
+    const std::vector<PORT_ACCESS> readoutStart = {
+        ClockReading(),     Out(PORT_A, 0x02), Out(PORT_A, 0x02), Out(PORT_A, 0x0A), Out(PORT_A, 0x02),
+        In(PORT_C, 0x10),   ClockReading(),    In(PORT_C, 0x10),  ClockReading(),    Out(PORT_A, 0x02),
+    };
+    ASSERT_GE(card.log.size(), readoutStart.size());
+    EXPECT_EQ(std::vector<PORT_ACCESS>(card.log.begin(), card.log.begin() + readoutStart.size()), readoutStart);
+    EXPECT_EQ(clock.readings, 3u);
+
+    card.log.clear();
+    clock.now = 0;
+    Script({0x00});  // never turns non-zero
+    ClockScopeReset();
+    const std::vector<PORT_ACCESS> reset = {
+        ClockReading(),    Out(PORT_A, 0x06), Out(PORT_A, 0x06), Out(PORT_A, 0x0E), Out(PORT_A, 0x06),
+        In(PORT_C, 0x00),  ClockReading(),    Out(PORT_A, 0x06), Out(PORT_A, 0x02), In(PORT_C, 0x00),
+        ClockReading(),    Out(PORT_A, 0x00),
+    };
+    EXPECT_EQ(card.log, reset);
+}
+
 TEST_F(ScopeTraceTest, LimitIsTheDifferenceFromTheStartAlsoAcrossTheWrap) {
     const struct {
         uint32_t startMs;

@@ -8,6 +8,7 @@
 
 #include "platform/resource.h"
 #include "platform/testing.h"
+#include "platform/user_window.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -323,6 +324,58 @@ TEST_F(ControlsTest, GetDcDrawsOnTheButtonsOwnSurface) {
     EXPECT_EQ(GetPixel(other, 120, 0), 0xFFFFFFFFu);
     EXPECT_EQ(ReleaseDC(Item(ID_TEXT), other), 1);
     EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x1FFF0)), nullptr);
+}
+
+int DrawEntireCount() {
+    int count = 0;
+    for (const MESSAGE& m : HeardOf(WM_DRAWITEM)) count += (m.item.itemAction & ODA_DRAWENTIRE) ? 1 : 0;
+    return count;
+}
+
+// A press or focus change is told with ODA_SELECT or ODA_FOCUS alone: the
+// owner is not asked for the whole picture again, neither then nor at the
+// paint that shows what it drew.
+TEST_F(ControlsTest, PressAndFocusChangesAskForNoWholePicture) {
+    ClickControl(Item(ID_PANEL));
+    PumpMessages(20);
+    EXPECT_EQ(HeardOf(WM_DRAWITEM).size(), 2u);
+    EXPECT_EQ(DrawEntireCount(), 0);
+
+    Heard.clear();
+    QWidget* panel = FindWindowRecord(Item(ID_PANEL))->widget.data();
+    panel->window()->activateWindow();
+    panel->setFocus(Qt::MouseFocusReason);
+    PumpMessages(20);
+    FindWindowRecord(Item(ID_PUSH))->widget->setFocus(Qt::MouseFocusReason);
+    PumpMessages(20);
+    const std::vector<MESSAGE> draws = HeardOf(WM_DRAWITEM);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].item.itemAction, ODA_FOCUS);
+    EXPECT_TRUE(draws[0].item.itemState & ODS_FOCUS);
+    EXPECT_EQ(draws[1].item.itemAction, ODA_FOCUS);
+    EXPECT_FALSE(draws[1].item.itemState & ODS_FOCUS);
+}
+
+// The paint that follows InvalidateRect validates the button: an
+// UpdateWindow after it finds nothing to draw.
+TEST_F(ControlsTest, APaintOfAnInvalidatedButtonLeavesUpdateWindowNothingToDo) {
+    ASSERT_TRUE(InvalidateRect(Item(ID_PANEL), nullptr, FALSE));
+    PumpMessages(20);
+    EXPECT_EQ(DrawEntireCount(), 1);
+    ASSERT_TRUE(UpdateWindow(Item(ID_PANEL)));
+    EXPECT_EQ(DrawEntireCount(), 1);
+}
+
+// WM_SETFONT with lParam 0 redraws nothing, so the owner is not asked.
+TEST_F(ControlsTest, SetFontOnTheOwnerDrawnButtonAsksForNoDrawing) {
+    HFONT font = CreateFont(12, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "helv");
+    SendMessage(Item(ID_PANEL), WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    PumpMessages(20);
+    EXPECT_EQ(GetWindowFont(Item(ID_PANEL)), font);
+    EXPECT_TRUE(HeardOf(WM_DRAWITEM).empty());
+    DestroyWindow(hDlg);
+    hDlg = nullptr;
+    EXPECT_TRUE(DeleteObject(font));
 }
 
 }  // namespace

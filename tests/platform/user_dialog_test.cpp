@@ -4,6 +4,7 @@
 // are refused once their window is gone.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "app/ids.h"
 #include "platform/resource.h"
 #include "platform/testing.h"
+#include "platform/user_window.h"
 #include "platform/winapi.h"
 // The program's own templates, for the geometry of "KARVO" and "OVER".
 #include "res/resources.h"
@@ -372,6 +374,79 @@ TEST_F(DialogTest, ADialogMayDestroyItselfInsideItsOwnClick) {
     EXPECT_EQ(HeardOf(WM_DESTROY).size(), 1u);
     PumpMessages(20);
     EXPECT_EQ(TopLevelTitled("Small"), nullptr);
+}
+
+// Tab walks the WS_TABSTOP controls in template order and comes round again.
+TEST_F(DialogTest, TabWalksTheTabStopsInTemplateOrder) {
+    HWND hDlg = OpenMain();
+    const DIALOG_TEMPLATE* main = FindDialogTemplate(hKarvo, "KARVO");
+    std::vector<int> expected;
+    for (int i = 0; i < main->controlCount; ++i) {
+        if (main->controls[i].style & WS_TABSTOP) expected.push_back(main->controls[i].id);
+    }
+    ASSERT_EQ(expected.size(), 9u);
+    expected.push_back(expected.front());
+    QWidget* frame = TopLevelTitled("KARVO-Scan");
+    ASSERT_NE(frame, nullptr);
+    frame->activateWindow();
+    PumpMessages(20);
+    std::vector<int> visited;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QWidget* focus = frame->focusWidget();
+        ASSERT_NE(focus, nullptr) << i;
+        visited.push_back(GetDlgCtrlID(WindowOfWidget(focus)));
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &tab);
+    }
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(GetWindowTextLength(GetDlgItem(hDlg, IDC_EXPORT_EDIT)), 0) << "Tab typed nothing";
+    DestroyWindow(hDlg);
+}
+
+TEST_F(DialogTest, ADestroyedDialogTakesTheDcsOfItsWindowsWithIt) {
+    const int live = LiveGdiObjectCount();
+    HWND hDlg = CreateDialog(hSmall, "SMALL", nullptr, RecordingProc);
+    ASSERT_NE(GetDC(hDlg), nullptr);
+    ASSERT_NE(GetDC(GetDlgItem(hDlg, 10)), nullptr);
+    EXPECT_EQ(LiveGdiObjectCount(), live + 2);
+    DestroyWindow(hDlg);
+    EXPECT_EQ(LiveGdiObjectCount(), live);
+}
+
+// A handler that destroys a window and then runs a modal loop (a message
+// box, an about box): the loop idles while the widget waits for the handler
+// to end, rather than passing a flush request round and round.
+int EventsDelivered = 0;
+struct EVENT_COUNTER : QObject {
+    bool eventFilter(QObject*, QEvent*) override {
+        ++EventsDelivered;
+        return false;
+    }
+};
+HWND Doomed = nullptr;
+BOOL DestroyThenRunALoop(HWND, UINT message, WPARAM, LPARAM) {
+    if (message != WM_COMMAND || !Doomed) return FALSE;
+    DestroyWindow(Doomed);
+    Doomed = nullptr;
+    PumpMessages(20);  // the inner loop settles; its end asks for a flush
+    EVENT_COUNTER counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    EventsDelivered = 0;
+    for (int pass = 0; pass < 200; ++pass) QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    return FALSE;
+}
+
+TEST_F(DialogTest, AModalLoopInsideAHandlerIdlesWhileAWidgetAwaitsDisposal) {
+    HWND hDlg = CreateDialog(hSmall, "SMALL", nullptr, RecordingProc);
+    Doomed = CreateDialog(hSmall, "SMALL", nullptr, RecordingProc);
+    PumpMessages(20);
+    Reaction = DestroyThenRunALoop;
+    ClickControl(GetDlgItem(hDlg, 10));
+    EXPECT_LT(EventsDelivered, 50) << "200 passes of the loop each found work";
+    DestroyWindow(hDlg);
+    PumpMessages(20);
+    EXPECT_EQ(TopLevelTitled("Small"), nullptr) << "both widgets went after the handler";
 }
 
 }  // namespace

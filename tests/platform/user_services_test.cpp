@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/gdi_surface.h"
 #include "platform/resource.h"
 #include "platform/testing.h"
 #include "platform/winapi.h"
@@ -195,6 +196,32 @@ TEST_F(ServicesTest, TextOnTheDesktopClipboardReadsBackExactly) {
     const std::string text = "99,9977\t-9,96078\t0,025098\r\n\xC3\xBC";
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
     EXPECT_EQ(ReadClipboardText(), text);
+}
+
+// The 1 x 1 bitmap a new memory DC starts with is the system's: the
+// clipboard refuses it and keeps what it had.
+TEST_F(ServicesTest, ARefusedBitmapLeavesTheClipboardAsItWas) {
+    HBITMAP picture = MakePicture();
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EmptyClipboard();
+    ASSERT_EQ(SetClipboardData(CF_BITMAP, picture), picture);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP own = CreateCompatibleBitmap(dc, 2, 2);
+    HBITMAP systemBitmap = SelectObject(dc, own);
+    ASSERT_NE(systemBitmap, nullptr);
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, systemBitmap), nullptr);
+    CloseClipboard();
+    CLIPBOARD_IMAGE image;
+    ASSERT_TRUE(ReadClipboardImage(&image));
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(image.height, 3);
+    EXPECT_NE(BitmapImage(picture), nullptr) << "the clipboard still holds its bitmap";
+    SelectObject(dc, systemBitmap);
+    DeleteObject(own);
+    DeleteDC(dc);
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EmptyClipboard();
+    CloseClipboard();
 }
 
 }  // namespace

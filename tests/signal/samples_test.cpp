@@ -76,6 +76,11 @@ TEST(SampleToVolts, ExactFigures) {
         {254, 1.0, 127.0 / 255.0 * 1.0 * 10.0},
         {128, 20.0, 1.0 / 255.0 * 20.0 * 10.0},
         {126, 0.1, -1.0 / 255.0 * 0.1 * 10.0},
+        // Rounding differs from every other grouping of the same factors here,
+        // and from a division in single precision.
+        {7, 0.02, -120.0 / 255.0 * 0.02 * 10.0},
+        {12, 0.2, -115.0 / 255.0 * 0.2 * 10.0},
+        {142, 0.01, 15.0 / 255.0 * 0.01 * 10.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);

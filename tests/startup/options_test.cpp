@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -88,6 +89,10 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         {{"--sim-signal=constant:256"}, "--sim-signal", "0 to 255"},
         {{"--sim-state", "broken"}, "--sim-state", "not-ready"},
         {{"--help=yes"}, "--help", "without a value"},
+        // What was typed is quoted back on the same one line.
+        {{"--sim-state", "stuck\nhung"}, "\"stuck?hung\"", "not-ready"},
+        {{"--base=0x300\r"}, "--base", "0x300 or 768"},
+        {{"--bogus\n\x1b[2J"}, "\"--bogus??[2J\"", "--port sim|direct|PATH"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -97,6 +102,9 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         EXPECT_NE(message.find(c.named), std::string::npos) << message;
         EXPECT_NE(message.find(c.accepted), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_TRUE(std::none_of(message.begin(), message.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+            << message;
     }
 }
 

@@ -58,6 +58,12 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
+    // The transport the options name with their trace around it.
+    static void OpenTraced(const STARTUP_OPTIONS& options) {
+        std::string message;
+        ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+        ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
@@ -159,9 +165,7 @@ TEST_F(StartupPortTest, PortFileThatCannotBeOpenedIsExplained) {
 TEST_F(StartupPortTest, TraceRecordsEveryAccessInOrder) {
     STARTUP_OPTIONS options;
     options.traceFile = Path("trace.txt");
-    std::string message;
-    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
-    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    ASSERT_NO_FATAL_FAILURE(OpenTraced(options));
     PpiInit();
     IsScopeReady();
     SetControlLine(LINE_ENABLE, 1);
@@ -170,13 +174,42 @@ TEST_F(StartupPortTest, TraceRecordsEveryAccessInOrder) {
               "out 0x303 0x80\nout 0x303 0x8b\nout 0x300 0x00\nin 0x302 0x10\nout 0x300 0x02\n");
 }
 
+TEST_F(StartupPortTest, ASecondTraceReplacesTheFirstAroundTheSamePort) {
+    STARTUP_OPTIONS options;
+    std::string message;
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    const std::string first = Path("first.txt");
+    const std::string second = Path("second.txt");
+    options.traceFile = first;
+    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    PortOut(0x303, 0x8B);
+    options.traceFile = second;
+    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    EXPECT_EQ(PortIn(0x302), 0x10);  // still the card, once, and traced once
+    CloseStartupPort();
+    EXPECT_EQ(Read(first), "out 0x303 0x8b\n");
+    EXPECT_EQ(Read(second), "in 0x302 0x10\n");
+}
+
+TEST_F(StartupPortTest, AccessesAfterTheTraceFileIsClosedStillReachThePort) {
+    STARTUP_OPTIONS options;
+    options.traceFile = Path("closed.txt");
+    ASSERT_NO_FATAL_FAILURE(OpenTraced(options));
+    ClosePortTrace();  // the traced transport is still in the seam
+    PortOut(0x303, 0x8B);
+    // More lines than the trace's buffer holds.
+    for (int n = 0; n < 10000; ++n) {
+        ASSERT_EQ(PortIn(0x302), 0x10);
+    }
+    CloseStartupPort();
+    EXPECT_EQ(Read(options.traceFile), "");
+}
+
 TEST_F(StartupPortTest, TraceOfAWholeScanHasOneLinePerAccess) {
     STARTUP_OPTIONS options;
     options.traceFile = Path("scan.txt");
     options.simSignal = "constant:171";
-    std::string message;
-    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
-    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    ASSERT_NO_FATAL_FAILURE(OpenTraced(options));
     std::vector<uint16_t> ch1(SAMPLE_COUNT, 0);
     std::vector<uint16_t> ch2(SAMPLE_COUNT, 0);
     Ch1Samples = ch1.data();

@@ -252,6 +252,39 @@ TEST_F(SudoDropTest, TheTraceIsMadeWithTheInvokingUsersRights) {
     EXPECT_EQ(failure, "");
 }
 
+// Installed setuid root: root is only the effective user, and it goes.
+TEST_F(SudoDropTest, ASetuidRootStartContinuesAsTheRealUser) {
+    const std::string file = path;
+    const std::string failure = RunInChild([&]() -> std::string {
+        unsetenv("SUDO_UID");
+        unsetenv("SUDO_GID");
+        STARTUP_OPTIONS options;
+        options.port = file;
+        std::string message;
+        if (OpenStartupPort(options, &message) != STARTUP_OK) {
+            return "open: " + message;
+        }
+        if (setresgid(65534, 0, 0) != 0 || setresuid(65534, 0, 0) != 0) {
+            return "could not act as a setuid-root start";
+        }
+        if (DropPrivileges(&message) != STARTUP_OK) {
+            return "DropPrivileges: " + message;
+        }
+        if (getuid() != 65534 || geteuid() != 65534 || getgid() != 65534 || getegid() != 65534) {
+            return "still root in some id";
+        }
+        if (setuid(0) == 0 || seteuid(0) == 0) {
+            return "root could be regained";
+        }
+        if (PortIn(0x302) != 0x10) {
+            return "port read failed after the drop";
+        }
+        CloseStartupPort();
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+}
+
 TEST_F(SudoDropTest, MalformedSudoIdsStopTheStart) {
     const struct {
         const char* uid;
