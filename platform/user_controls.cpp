@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gdi_surface.h"
@@ -80,27 +82,83 @@ int ShownPosition(const QString& text, int position) {
     return shown;
 }
 
-// The auto radio buttons of a group: from the WS_GROUP control at or before
-// the button up to, not including, the next WS_GROUP control.
-void UncheckGroupPeers(HWND hwndButton) {
+// The controls of the button's group in template order: from the WS_GROUP
+// control at or before it up to, not including, the next WS_GROUP control.
+std::vector<HWND> GroupOf(HWND hwndButton) {
     const WINDOW* button = FindWindowRecord(hwndButton);
     const WINDOW* dialog = button ? FindWindowRecord(button->parent, WK_DIALOG) : nullptr;
-    if (!dialog) return;
+    if (!dialog) return {};
     const std::vector<HWND>& order = dialog->children;
     size_t at = 0;
     while (at < order.size() && order[at] != hwndButton) ++at;
-    if (at == order.size()) return;
+    if (at == order.size()) return {};
     size_t first = at;
     while (first > 0 && !(FindWindowRecord(order[first])->style & WS_GROUP)) --first;
+    std::vector<HWND> group;
     for (size_t i = first; i < order.size(); ++i) {
-        const WINDOW* peer = FindWindowRecord(order[i]);
-        if (i > first && (peer->style & WS_GROUP)) break;
-        if (i == at || peer->kind != WK_RADIOBUTTON || !IsAuto(peer)) continue;
+        if (i > first && (FindWindowRecord(order[i])->style & WS_GROUP)) break;
+        group.push_back(order[i]);
+    }
+    return group;
+}
+
+// An auto radio button checked: the other auto radio buttons of its group
+// are unchecked.
+void UncheckGroupPeers(HWND hwndButton) {
+    for (HWND hwndPeer : GroupOf(hwndButton)) {
+        const WINDOW* peer = FindWindowRecord(hwndPeer);
+        if (hwndPeer == hwndButton || peer->kind != WK_RADIOBUTTON || !IsAuto(peer)) continue;
         if (auto* radio = qobject_cast<QAbstractButton*>(peer->widget.data())) {
             radio->setChecked(false);
         }
     }
 }
+
+// The radio buttons of the button's group that can take the focus, in
+// template order.
+std::vector<HWND> GroupRadios(HWND hwndButton) {
+    std::vector<HWND> radios;
+    for (HWND hwndPeer : GroupOf(hwndButton)) {
+        const WINDOW* peer = FindWindowRecord(hwndPeer);
+        if (peer->kind != WK_RADIOBUTTON || !peer->widget) continue;
+        if (hwndPeer == hwndButton || (peer->widget->isEnabled() && !peer->widget->isHidden())) {
+            radios.push_back(hwndPeer);
+        }
+    }
+    return radios;
+}
+
+// A radio button on which the arrow keys walk its group, round at the ends,
+// as in a dialog of the system: the button reached gets the focus and, when
+// it is an auto button, is clicked.
+class GroupRadioButton : public QRadioButton {
+public:
+    GroupRadioButton(HWND hwnd, QWidget* parent) : QRadioButton(parent), hwnd_(hwnd) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+        if (!back && key != Qt::Key_Down && key != Qt::Key_Right) {
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        const std::vector<HWND> radios = GroupRadios(hwnd_);
+        const auto at = std::find(radios.begin(), radios.end(), hwnd_);
+        if (at == radios.end() || radios.size() < 2) return;
+        const size_t count = radios.size();
+        const size_t here = static_cast<size_t>(at - radios.begin());
+        const WINDOW* next = FindWindowRecord(radios[back ? (here + count - 1) % count : (here + 1) % count]);
+        auto* widget = next ? qobject_cast<QAbstractButton*>(next->widget.data()) : nullptr;
+        if (!widget) return;
+        widget->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        if (IsAuto(next)) widget->click();  // last: the click may end the dialog
+    }
+
+private:
+    HWND hwnd_;
+};
 
 // A click as the system's buttons take it: auto buttons change their check
 // first, plain ones leave it to the program; then the dialog hears BN_CLICKED.
@@ -123,7 +181,7 @@ QWidget* MakeButton(HWND hwnd, WINDOW* record, QWidget* client) {
     if (record->kind == WK_CHECKBOX) {
         button = new QCheckBox(client);
     } else if (record->kind == WK_RADIOBUTTON) {
-        button = new QRadioButton(client);
+        button = new GroupRadioButton(hwnd, client);
         button->setAutoExclusive(false);  // groups are the template's, not the parent's
     } else {
         auto* push = new QPushButton(client);

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -58,6 +60,30 @@ void PressEnter(HWND hDlg) {
     }
     DISPATCH_SCOPE scope;
     SendCommand(hDlg, id, BN_CLICKED, control);
+}
+
+// While a popup is up (an open drop-down list, a menu), Escape is its own:
+// it closes the popup and is not the Cancel command of the dialog behind.
+class PopupEscapeFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride || !QApplication::activePopupWidget()) {
+            return false;
+        }
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        event->accept();  // no shortcut: the key goes to the popup
+        return true;
+    }
+};
+
+void KeepEscapeForPopups() {
+    static QPointer<PopupEscapeFilter> filter;
+    if (filter || !qApp) return;
+    filter = new PopupEscapeFilter(qApp);
+    qApp->installEventFilter(filter);
 }
 
 QMenuBar* MakeMenuBar(HWND hDlg, const MENU_TEMPLATE& menu, QWidget* frame, QString* mnemonics) {
@@ -150,6 +176,7 @@ HWND BuildDialog(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPR
 
     // Escape is the Cancel command and Enter the default button's, wherever
     // the focus is inside the dialog.
+    KeepEscapeForPopups();
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
     QObject::connect(escape, &QShortcut::activated, frame, [hDlg] { PressEscape(hDlg); });
     for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
@@ -208,6 +235,9 @@ int DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPROC 
         dialog->modal = nullptr;
         DestroyWindow(hDlg);
     }
+    // The owner gets the keyboard back, as when the system ends a dialog box.
+    QWidget* owner = FrameOf(hWndOwner);
+    if (owner && owner->isVisible()) owner->activateWindow();
     return state.result;
 }
 

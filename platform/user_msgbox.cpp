@@ -53,8 +53,11 @@ int MessageBox(HWND hWndOwner, LPCSTR text, LPCSTR caption, UINT type) {
         QMessageBox* shown = box.data();
         QTimer::singleShot(AutoCloseMs, shown, [shown] { shown->done(QMessageBox::Ok); });
     }
+    const QPointer<QWidget> ownerFrame = parent;
     box->exec();
     delete box.data();  // null when the owner took it with it meanwhile
+    // The owner gets the keyboard back once the box is gone.
+    if (ownerFrame && ownerFrame->isVisible()) ownerFrame->activateWindow();
     return IDOK;
 }
 

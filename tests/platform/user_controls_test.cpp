@@ -2,6 +2,8 @@
 // groups, check state without notification, unsorted lists and CB_ERR,
 // texts, the edit control's selection and copy, fonts, and the owner-drawn
 // button drawn by its dialog at once on UpdateWindow.
+#include <QApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -143,6 +145,42 @@ TEST_F(ControlsTest, RadioGroupsRunFromOneGroupControlToTheNext) {
     EXPECT_EQ(Send(ID_R1, BM_GETCHECK), 1);
     EXPECT_EQ(Send(ID_R3, BM_GETCHECK), 1);
     EXPECT_TRUE(Heard.empty());
+}
+
+// The arrow keys on a radio button walk its group in template order, round
+// at the ends and never into the next group: the button reached gets the
+// focus and, being an auto button, its check and a BN_CLICKED.
+TEST_F(ControlsTest, ArrowKeysWalkTheRadioGroupAndClickTheButtonReached) {
+    ClickControl(Item(ID_R3));
+    QWidget* start = FindWindowRecord(Item(ID_R3))->widget.data();
+    start->window()->activateWindow();
+    start->setFocus(Qt::MouseFocusReason);
+    PumpMessages(20);
+    struct STEP {
+        Qt::Key key;
+        int reached;
+    };
+    const STEP steps[] = {{Qt::Key_Left, ID_R2}, {Qt::Key_Up, ID_R1}, {Qt::Key_Left, ID_R3},
+                          {Qt::Key_Right, ID_R1}, {Qt::Key_Down, ID_R2}};
+    for (const STEP& step : steps) {
+        Heard.clear();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
+        QApplication::sendEvent(focus, &press);
+        PumpMessages(0);
+        EXPECT_EQ(QApplication::focusWidget(), FindWindowRecord(Item(step.reached))->widget.data())
+            << step.reached;
+        const std::vector<MESSAGE> commands = HeardOf(WM_COMMAND);
+        ASSERT_EQ(commands.size(), 1u) << step.reached;
+        EXPECT_EQ(commands[0].wParam, WPARAM(step.reached));
+        EXPECT_EQ(HIWORD(uintptr_t(commands[0].lParam)), BN_CLICKED);
+        for (int id = ID_R1; id <= ID_R3; ++id) {
+            EXPECT_EQ(Send(id, BM_GETCHECK), id == step.reached ? 1 : 0) << step.reached << " R" << id;
+        }
+    }
+    EXPECT_EQ(Send(ID_R4, BM_GETCHECK), 0);
+    EXPECT_EQ(Send(ID_R5, BM_GETCHECK), 0);
 }
 
 TEST_F(ControlsTest, ListsKeepTheOrderAddedAndStartWithoutASelection) {
