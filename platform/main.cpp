@@ -2,11 +2,13 @@
 // port transport to the card (the simulated one by default) while it still
 // may, gives up the privileges it no longer needs, starts the platform and
 // hands over to WinMain, whose result is the exit code.
+#include <QAbstractEventDispatcher>
 #include <cstdio>
 #include <string>
 
 #include "app/karvo.h"
 #include "link/ppi.h"
+#include "platform/port_trace.h"
 #include "platform/resource.h"
 #include "platform/startup.h"
 #include "platform/testing.h"
@@ -55,6 +57,12 @@ int main(int argc, char** argv) {
     static int platformArgc = 1;
     static char* platformArgv[] = {argv[0], nullptr};
     PlatformInit(&platformArgc, platformArgv);
+    // Whenever the program waits for the user, the trace so far is on disk:
+    // a program ended by a signal leaves a trace that is complete.
+    if (!options.traceFile.empty()) {
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                         [] { FlushPortTrace(); });
+    }
 
     HINSTANCE hInstance = RegisterModule(&KarvoResources);
     int rc = WinMain(hInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);

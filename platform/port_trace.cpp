@@ -1,5 +1,5 @@
 // The trace of port accesses. Lines collect in a buffer written out when it
-// fills, when the port is closed and at exit, so tracing a scan costs a few
+// fills, when the program goes idle, when the port is closed and at exit, so tracing a scan costs a few
 // formatted bytes per access and not a system call. Without a trace none of
 // this sits between the link and its transport.
 #include "platform/port_trace.h"
@@ -114,6 +114,12 @@ bool OpenPortTrace(const std::string& path, const PORT_TRANSPORT& inner, PORT_TR
     }
     *traced = PORT_TRANSPORT{TracedIn, TracedOut, &Trace};
     return true;
+}
+
+void FlushPortTrace() {
+    if (Trace.file != nullptr) {
+        FlushTrace();
+    }
 }
 
 void ClosePortTrace() {

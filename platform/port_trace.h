@@ -14,6 +14,9 @@ bool OpenPortTrace(const std::string& path, const PORT_TRANSPORT& inner, PORT_TR
 // Writes out what is buffered and closes the file.
 void ClosePortTrace();
 
+// Writes out the lines collected so far; nothing to do without a trace.
+void FlushPortTrace();
+
 // Formats one trace line (with its newline) into line; returns its length.
 // line must hold at least PORT_TRACE_LINE_MAX characters.
 constexpr int PORT_TRACE_LINE_MAX = 20;

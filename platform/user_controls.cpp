@@ -209,6 +209,9 @@ QWidget* MakeEdit(HWND hwnd, const WINDOW* record, QWidget* client) {
     edit->setHorizontalScrollBarPolicy((record->style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                     : Qt::ScrollBarAlwaysOff);
     if (!(record->style & WS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
+    // In a dialog Tab and Shift+Tab leave an edit control for the next tab
+    // stop; they are never typed into it.
+    edit->setTabChangesFocus(true);
     // What the user types becomes the control's text, with CR LF line ends.
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [hwnd, edit] {
         WINDOW* window = FindWindowRecord(hwnd, WK_EDIT);

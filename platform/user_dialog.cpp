@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -31,6 +32,16 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         if (IsWindow(hwnd)) CallDialogProc(hwnd, WM_CLOSE, 0, 0);
+    }
+    // A dialog keeps its size even where no window manager holds the window
+    // to its fixed-size hints: a resize from outside is undone.
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const QSize fixed = minimumSize();
+        if (fixed.isEmpty() || fixed != maximumSize() || event->size() == fixed) return;
+        QMetaObject::invokeMethod(this, [this] {
+            if (minimumSize() == maximumSize() && size() != minimumSize()) resize(minimumSize());
+        }, Qt::QueuedConnection);
     }
 };
 
