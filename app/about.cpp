@@ -3,7 +3,7 @@
 #include "app/about.h"
 
 #include "app/karvo.h"
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 
 BOOL AboutDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

@@ -5,7 +5,7 @@
 #include "app/karvo.h"
 
 #include "app/maindlg.h"
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 
 HINSTANCE hAppInstance = nullptr;

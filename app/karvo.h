@@ -2,7 +2,7 @@
 // share (the stop-icon message box, the dialog font, running a modal dialog).
 #pragma once
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // Instance handle of the program, set first thing in WinMain.
 extern HINSTANCE hAppInstance;

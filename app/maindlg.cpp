@@ -12,7 +12,7 @@
 #include "export/bitmapcopy.h"
 #include "export/textcopy.h"
 #include "link/scope.h"
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // repaints of the scope panel and clipboard copies.
 #pragma once
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 BOOL MainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 

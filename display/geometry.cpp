@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 constexpr int GRID_DIVISIONS = 10;  // in each direction
 

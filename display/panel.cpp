@@ -7,7 +7,7 @@
 #include "app/ids.h"
 #include "display/cformat.h"
 #include "display/geometry.h"
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 #include "signal/measure.h"
 #include "signal/samples.h"
 

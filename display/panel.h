@@ -2,7 +2,7 @@
 // the chosen channel mode, and the mean and RMS labels above it.
 #pragma once
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // Trace and graticule pens; the main dialog makes them at start, remakes the
 // trace pens when the focus changes, and deletes them when it closes.

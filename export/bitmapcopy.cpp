@@ -5,7 +5,7 @@
 
 #include "app/ids.h"
 #include "display/geometry.h"
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 
 namespace {

@@ -2,6 +2,6 @@
 // the sample buffers, in colour or in black on white.
 #pragma once
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 void CopyAsBitmap(HWND hDlg, BOOL blackWhite);

@@ -6,7 +6,7 @@
 
 #include "app/ids.h"
 #include "display/cformat.h"
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 
 namespace {

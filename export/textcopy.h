@@ -2,7 +2,7 @@
 // decimal commas, carried by the main dialog's hidden edit control.
 #pragma once
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 constexpr int TEXT_ROWS = 1000;          // samples exported per channel
 constexpr int TEXT_BLOCK_SIZE = 64000;   // bytes; the longest line is 39 characters

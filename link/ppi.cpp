@@ -3,9 +3,9 @@
 // exactly the port accesses the handshakes rely on, and no other.
 #include "link/ppi.h"
 
-#include "platform/clock.h"
-#include "platform/portio.h"
-#include "platform/wintypes.h"
+#include "platform/port/clock.h"
+#include "platform/port/portio.h"
+#include "platform/win/wintypes.h"
 
 uint16_t PPI_BASE = 0x300;
 uint16_t PortAShadow = 0;

@@ -4,7 +4,7 @@
 #include "link/scope.h"
 
 #include "link/ppi.h"
-#include "platform/portio.h"
+#include "platform/port/portio.h"
 #include "signal/samples.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // Longest wait for the instrument's status in one sequence, in milliseconds.
 constexpr uint32_t READY_TIMEOUT_MS = 2000;

@@ -3,6 +3,6 @@
 // that RegisterModule gives back is the program's instance handle.
 #pragma once
 
-#include "platform/resource.h"
+#include "platform/win/resource.h"
 
 extern const MODULE_RESOURCES KarvoResources;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 constexpr int SAMPLE_COUNT = 1024;       // samples per channel in the instrument's memory
 constexpr uint16_t SAMPLE_CENTER = 127;  // raw value that stands for 0 V

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing.h"
+#include "platform/win/testing.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

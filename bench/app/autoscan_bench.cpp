@@ -9,9 +9,9 @@
 
 #include "app/ids.h"
 #include "app/maindlg.h"
-#include "platform/startup.h"
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/startup/startup.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "res/resources.h"
 #include "signal/samples.h"
 

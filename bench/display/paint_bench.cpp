@@ -5,7 +5,7 @@
 
 #include "app/ids.h"
 #include "display/panel.h"
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/scope_test_dialog.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/ids.h"
 #include "export/textcopy.h"
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/scope_test_dialog.h"
 

@@ -7,7 +7,7 @@
 
 #include "link/ppi.h"
 #include "link/scope.h"
-#include "platform/portio.h"
+#include "platform/port/portio.h"
 #include "signal/samples.h"
 #include "sim/sim_card.h"
 

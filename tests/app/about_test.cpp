@@ -15,8 +15,8 @@
 #include "app/about.h"
 #include "app/ids.h"
 #include "app/karvo.h"
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "tests/app/dialog_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "app/maindlg.h"
 #include "display/panel.h"
 #include "link/ppi.h"
-#include "platform/resource.h"
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/win/resource.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "res/resources.h"
 #include "signal/samples.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 #include "tests/link/recording_port.h"
 
 // What the watcher saw since the last Reset.

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/karvo.h"
-#include "platform/portio.h"
-#include "platform/resource.h"
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/port/portio.h"
+#include "platform/win/resource.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/app/dialog_fixture.h"
 

@@ -2,7 +2,7 @@
 // PaintPanel composes its picture, read back with GetPixel.
 #include "tests/display/canvas.h"
 
-#include "platform/winapi.h"
+#include "platform/win/winapi.h"
 
 bool MakeCanvas(TEST_CANVAS* canvas, int width, int height) {
     canvas->dc = CreateCompatibleDC(nullptr);

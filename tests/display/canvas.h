@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // Colours of the panel and the copies as the pixels read back give them.
 constexpr COLORREF PIXEL_BLACK = 0x000000;

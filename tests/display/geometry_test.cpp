@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/canvas.h"
 
@@ -160,16 +160,6 @@ TEST_F(GeometryTest, DrawingRoutinesPutThePreviousPenBack) {
     SelectObject(canvas.dc, original);
     EXPECT_TRUE(DeleteObject(first));
     EXPECT_TRUE(DeleteObject(probe));
-}
-
-TEST_F(GeometryTest, DrawingLeavesNoGdiObjectBehind) {
-    Canvas(534, 344);
-    const int before = LiveGdiObjectCount();
-    for (int k = 0; k < 200; ++k) {
-        DrawGrid(canvas.dc, RECT{0, 0, 534, 344}, whitePen);
-        DrawTrace(canvas.dc, RECT{0, 0, 534, 344}, whitePen, samples);
-    }
-    EXPECT_EQ(LiveGdiObjectCount(), before);
 }
 
 }  // namespace

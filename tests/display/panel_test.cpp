@@ -12,8 +12,8 @@
 
 #include "app/ids.h"
 #include "display/geometry.h"
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/canvas.h"
 #include "tests/display/scope_test_dialog.h"

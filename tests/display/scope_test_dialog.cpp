@@ -5,9 +5,9 @@
 
 #include "app/ids.h"
 #include "display/panel.h"
-#include "platform/resource.h"
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/win/resource.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 
 uint16_t ScopeTestCh1[1024];

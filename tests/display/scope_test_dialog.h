@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/wintypes.h"
+#include "platform/win/wintypes.h"
 
 // Buffers behind Ch1Samples, Ch2Samples and TracePoints while the dialog lives.
 extern uint16_t ScopeTestCh1[1024];

@@ -10,9 +10,9 @@ KARVO=${1:?usage: $0 PATH-OF-KARVO}
 E2E_TIMEOUT_S=${E2E_TIMEOUT_S:-20}  # longest wait for any one thing
 E2E_SKIP=77                         # CTest's SKIP_RETURN_CODE
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool python3; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian: xvfb, xdotool)"
+        echo "SKIP: $tool is not installed (Debian: xvfb, xdotool, python3)"
         exit "$E2E_SKIP"
     fi
 done
@@ -57,11 +57,29 @@ start_display() {
     done
     DISPLAY=":$(head -n 1 "$E2E_WORK/display")"
     export DISPLAY
+    assert_no_key_held "the display has just started"
+}
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# Prints the names of the keys held down on the display, one a line.
+keys_held() {
+    python3 "$E2E_DIR/keys_held.py"
+}
+
+# A key left held down makes every later program on the display see it
+# (a held Escape ends the program at once), so no step may leave one.
+assert_no_key_held() {
+    local held
+    held=$(keys_held) || fail "cannot read which keys are held on $DISPLAY"
+    held=$(printf '%s\n' "$held" | tr '\n' ' ' | sed 's/ *$//')
+    [ -z "$held" ] || fail "a key is held down on $DISPLAY ($1): $held - an earlier step pressed it without releasing it"
 }
 
 # Starts the program on the private display with the given options; its
 # output goes to $E2E_WORK/stdout and $E2E_WORK/stderr.
 start_karvo() {
+    assert_no_key_held "before the program starts"
     QT_QPA_PLATFORM=xcb "$KARVO" "$@" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
     KARVO_PID=$!
 }
@@ -97,9 +115,17 @@ wait_main_window() {
     echo "$id"
 }
 
-# Sends keys to whatever has the keyboard, then lets the program act.
+# Sends keys to whatever has the keyboard, then lets the program act. Every
+# key pressed is released again, even where a key event went astray. Keys
+# go through the server's test keyboard, never as events sent to one
+# window (key --window), whose presses the program can see without their
+# releases.
 press() {
     xdotool key --delay 80 "$@"
+    if [ -n "$(keys_held)" ]; then
+        xdotool keyup "$@"
+    fi
+    assert_no_key_held "after pressing $*"
     sleep 0.3
 }
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ids.h"
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/scope_test_dialog.h"
 
@@ -170,14 +170,14 @@ TEST_F(TextCopyTest, TheSameBytesUnderAGermanLocale) {
     EXPECT_EQ(german, plain);
 }
 
-TEST_F(TextCopyTest, CopyingLeavesNoGdiObjectBehind) {
+// Each copy allocates the table's block and must free it again.
+TEST_F(TextCopyTest, CopyingLeavesNoGlobalBlockBehind) {
     Mode(2);
-    CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
-    const int before = LiveGdiObjectCount();
+    const int before = LiveGlobalBlockCount();
     for (int k = 0; k < 50; ++k) {
         CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
     }
-    EXPECT_EQ(LiveGdiObjectCount(), before);
+    EXPECT_EQ(LiveGlobalBlockCount(), before);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include <chrono>
+#include <thread>
+
+#include "platform/port/clock.h"
 #include "tests/link/recording_port.h"
 
 namespace {
@@ -95,10 +98,21 @@ TEST_F(PpiTest, TimerCountRefusesAWrongRecordSize) {
     EXPECT_EQ(TimerCount(&info), TRUE);
 }
 
+// The real clock behind the waits: it must move forward with real time
+// (a frozen clock would hang every 2000 ms wait) and never step back (a
+// backward step reads as a wait of about 2^32 ms, which ends at once).
 TEST_F(PpiTest, SystemClockRisesSteadily) {
     const uint32_t first = ElapsedMs();
-    const uint32_t second = ElapsedMs();
-    EXPECT_LT(second - first, 1000u);  // monotonic: never a huge jump backwards
+    uint32_t previous = first;
+    for (int k = 0; k < 10000; ++k) {
+        const uint32_t now = ElapsedMs();
+        ASSERT_LT(now - previous, 0x80000000u) << "the clock stepped back at reading " << k;
+        previous = now;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint32_t elapsed = ElapsedMs() - first;
+    EXPECT_GE(elapsed, 50u) << "the clock did not follow 50 ms of real time";
+    EXPECT_LT(elapsed, 60000u);
 }
 
 }  // namespace

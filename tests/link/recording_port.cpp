@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "platform/clock.h"
-#include "platform/portio.h"
+#include "platform/port/clock.h"
+#include "platform/port/portio.h"
 
 namespace {
 

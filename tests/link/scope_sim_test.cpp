@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/ppi.h"
-#include "platform/portio.h"
+#include "platform/port/portio.h"
 #include "signal/samples.h"
 #include "sim/sim_card.h"
 #include "tests/link/recording_port.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/resource.h"
-#include "platform/testing.h"
-#include "platform/winapi.h"
+#include "platform/win/resource.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
 #include "res/resources.h"
 
 namespace {

@@ -1,0 +1,71 @@
+// Entry point of the karvo executable: reads the start-up options, opens the
+// port transport to the card (the simulated one by default) while it still
+// may, gives up the privileges it no longer needs, starts the platform and
+// hands over to WinMain, whose result is the exit code.
+#include <QAbstractEventDispatcher>
+#include <cstdio>
+#include <string>
+
+#include "app/karvo.h"
+#include "link/ppi.h"
+#include "platform/port/port_trace.h"
+#include "platform/win/resource.h"
+#include "platform/startup/startup.h"
+#include "platform/win/testing.h"
+#include "platform/win/wintypes.h"
+#include "res/resources.h"
+
+namespace {
+
+void PrintLine(FILE* stream, const std::string& text) {
+    std::fprintf(stream, "%s\n", text.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    STARTUP_OPTIONS options;
+    std::string message;
+    if (ParseStartupOptions(argc, argv, &options, &message) != STARTUP_OK) {
+        PrintLine(stderr, "karvo: " + message);
+        return STARTUP_BAD_OPTION;
+    }
+    if (options.help) {
+        std::fputs(StartupUsage(argv[0]).c_str(), stdout);
+        return STARTUP_OK;
+    }
+    // The port must be opened before the privileges go: /dev/port and the
+    // I/O permission bits both need them only at this moment.
+    if (OpenStartupPort(options, &message) != STARTUP_OK) {
+        PrintLine(stderr, "karvo: " + message);
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (DropPrivileges(&message) != STARTUP_OK) {
+        PrintLine(stderr, "karvo: " + message);
+        CloseStartupPort();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (OpenStartupTrace(options, &message) != STARTUP_OK) {
+        PrintLine(stderr, "karvo: " + message);
+        return STARTUP_CANNOT_OPEN;
+    }
+    PPI_BASE = options.base;
+
+    // The program reads no command line: the platform sees only the
+    // program's name (its display comes from QT_QPA_PLATFORM and DISPLAY).
+    // Both must outlive the application object.
+    static int platformArgc = 1;
+    static char* platformArgv[] = {argv[0], nullptr};
+    PlatformInit(&platformArgc, platformArgv);
+    // Whenever the program waits for the user, the trace so far is on disk:
+    // a program ended by a signal leaves a trace that is complete.
+    if (!options.traceFile.empty()) {
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                         [] { FlushPortTrace(); });
+    }
+
+    HINSTANCE hInstance = RegisterModule(&KarvoResources);
+    int rc = WinMain(hInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+    CloseStartupPort();
+    return rc;
+}

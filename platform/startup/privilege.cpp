@@ -1,0 +1,167 @@
+// Least privilege once the port is open: every capability goes from every
+// set, a process started through sudo continues as the invoking user, and a
+// setuid-root binary as the user who started it.
+// The open port file stays usable and ioperm's grant survives setuid, so
+// nothing the program does later needs what is given up here.
+#include <grp.h>
+#include <linux/capability.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/startup/startup.h"
+
+namespace {
+
+std::string SystemReason() { return std::strerror(errno); }
+
+bool CapabilityGet(__user_cap_data_struct data[2]) {
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    return syscall(SYS_capget, &header, data) == 0;
+}
+
+bool CapabilitySetNone() {
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    __user_cap_data_struct data[2] = {};
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+bool AnyCapabilityLeft() {
+    __user_cap_data_struct data[2] = {};
+    if (!CapabilityGet(data)) {
+        return true;
+    }
+    for (const auto& d : data) {
+        if (d.effective != 0 || d.permitted != 0 || d.inheritable != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The bounding set limits what any later exec could gain; dropping from it
+// needs CAP_SETPCAP, so it goes first, and only where it is permitted.
+void DropBoundingSet() {
+    for (int cap = 0; cap <= CAP_LAST_CAP + 32; ++cap) {
+        if (prctl(PR_CAPBSET_READ, cap, 0, 0, 0) < 0) {
+            break;  // past the last capability this kernel knows
+        }
+        prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+    }
+}
+
+// A decimal id from the environment; sudo sets these for the invoking user.
+bool ParseId(const char* text, unsigned long* id) {
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') {
+            return false;
+        }
+    }
+    errno = 0;
+    *id = std::strtoul(text, nullptr, 10);
+    return errno == 0 && *id <= 0xFFFFFFFEul;
+}
+
+// Becomes the user who ran sudo: supplementary groups first (while still
+// root), then the group, then the user, and then proves root is gone.
+int LeaveRoot(std::string* message) {
+    unsigned long uid = 0;
+    unsigned long gid = 0;
+    if (!ParseId(std::getenv("SUDO_UID"), &uid) || !ParseId(std::getenv("SUDO_GID"), &gid)) {
+        *message = "cannot drop root: SUDO_UID and SUDO_GID must both be decimal user and group ids";
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (uid == 0) {
+        return STARTUP_OK;  // sudo run by root itself: there is no other user to become
+    }
+    const passwd* user = getpwuid(static_cast<uid_t>(uid));
+    if (user != nullptr) {
+        if (initgroups(user->pw_name, static_cast<gid_t>(gid)) != 0) {
+            *message = "cannot drop root: setting the groups of " + std::string(user->pw_name) +
+                       " failed: " + SystemReason();
+            return STARTUP_CANNOT_OPEN;
+        }
+    } else if (setgroups(0, nullptr) != 0) {
+        *message = "cannot drop root: clearing the supplementary groups failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (setresgid(static_cast<gid_t>(gid), static_cast<gid_t>(gid), static_cast<gid_t>(gid)) != 0) {
+        *message = "cannot drop root: setgid(" + std::to_string(gid) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (setresuid(static_cast<uid_t>(uid), static_cast<uid_t>(uid), static_cast<uid_t>(uid)) != 0) {
+        *message = "cannot drop root: setuid(" + std::to_string(uid) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (setuid(0) == 0 || seteuid(0) == 0 || getuid() == 0 || geteuid() == 0) {
+        *message = "cannot drop root: root could be regained after setuid";
+        return STARTUP_CANNOT_OPEN;
+    }
+    return STARTUP_OK;
+}
+
+// A binary installed setuid root runs with root as its effective user only:
+// it goes back to the real user and group, for good.
+int LeaveSetuidRoot(std::string* message) {
+    const gid_t gid = getgid();
+    const uid_t uid = getuid();
+    if (setresgid(gid, gid, gid) != 0) {
+        *message = "cannot drop root: setgid(" + std::to_string(gid) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (setresuid(uid, uid, uid) != 0) {
+        *message = "cannot drop root: setuid(" + std::to_string(uid) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (setuid(0) == 0 || seteuid(0) == 0 || geteuid() == 0) {
+        *message = "cannot drop root: root could be regained after setuid";
+        return STARTUP_CANNOT_OPEN;
+    }
+    return STARTUP_OK;
+}
+
+}  // namespace
+
+int DropPrivileges(std::string* message) {
+    std::string ignored;
+    if (message == nullptr) {
+        message = &ignored;
+    }
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    DropBoundingSet();
+
+    if (geteuid() == 0 && getuid() != 0) {
+        const int result = LeaveSetuidRoot(message);
+        if (result != STARTUP_OK) {
+            return result;
+        }
+    } else if (geteuid() == 0 && std::getenv("SUDO_UID") != nullptr) {
+        const int result = LeaveRoot(message);
+        if (result != STARTUP_OK) {
+            return result;
+        }
+    }
+
+    // After setuid to a non-root user the kernel has already cleared the
+    // permitted and effective sets; this covers root without sudo and a
+    // binary given capabilities with setcap.
+    if (!CapabilitySetNone() || AnyCapabilityLeft()) {
+        *message = "cannot drop capabilities: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    return STARTUP_OK;
+}

@@ -1,0 +1,243 @@
+// The start-up stage: reads the options, opens the chosen transport (and the
+// trace around it) and installs it in the port seam before the program
+// proper runs. Each failure is one message and an exit code; nothing is
+// started after a bad option.
+#include "platform/startup/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/port/port_direct.h"
+#include "platform/port/port_file.h"
+#include "platform/port/port_trace.h"
+#include "platform/port/portio.h"
+#include "platform/startup/startup_sim.h"
+#include "sim/sim_card.h"
+
+namespace {
+
+constexpr unsigned long BASE_MAX = 0xFFFC;  // base + 3 must still be a 16-bit port address
+constexpr uint16_t PORT_SPAN = 3;           // the card's last register, from the base
+
+enum OPTION_ID { OPT_PORT, OPT_BASE, OPT_TRACE, OPT_SIM_SIGNAL, OPT_SIM_STATE, OPT_HELP };
+
+struct OPTION_ROW {
+    OPTION_ID id;
+    const char* name;
+    const char* value;     // shown after the name; nullptr: takes no value
+    const char* accepted;  // the accepted forms, for error messages
+    const char* help;      // the line in --help
+};
+
+const OPTION_ROW OPTIONS[] = {
+    {OPT_PORT, "--port", "sim|direct|PATH", "sim, direct or the path of a port file such as /dev/port",
+     "transport to the 8255 card: the simulated card (default), x86 port instructions, or a port file"},
+    {OPT_BASE, "--base", "ADDR", "an address such as 0x300 or 768, at most 0xfffc",
+     "first of the card's four port addresses (default 0x300)"},
+    {OPT_TRACE, "--trace", "FILE", "the path of a file to write",
+     "write every port access to FILE, one line each"},
+    {OPT_SIM_SIGNAL, "--sim-signal", "NAME", "demo, constant:V with V from 0 to 255, or ramp",
+     "picture of the simulated instrument: demo (default), constant:V, ramp"},
+    {OPT_SIM_STATE, "--sim-state", "NAME", "ready, not-ready, stuck or hung",
+     "state of the simulated instrument: ready (default), not-ready, stuck, hung"},
+    {OPT_HELP, "--help", nullptr, "--help alone, without a value", "show this text and exit"},
+};
+
+std::string AllOptionForms() {
+    std::string forms;
+    for (const auto& row : OPTIONS) {
+        if (!forms.empty()) {
+            forms += ", ";
+        }
+        forms += row.name;
+        if (row.value != nullptr) {
+            forms += std::string(" ") + row.value;
+        }
+    }
+    return forms;
+}
+
+// What the user typed, quoted back on the message's one line: control
+// characters (a newline, a terminal escape) are shown as '?'.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        quoted += (byte < 0x20 || byte == 0x7F) ? '?' : ch;
+    }
+    return quoted + "\"";
+}
+
+int BadValue(const OPTION_ROW& row, const std::string& value, std::string* message) {
+    *message = std::string(row.name) + ": bad value " + Quoted(value) + "; accepted: " + row.accepted;
+    return STARTUP_BAD_OPTION;
+}
+
+// 0x300 (hexadecimal) or 768 (decimal); no sign, no octal, nothing after.
+bool ParseBase(const std::string& text, uint16_t* base) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of(allowed) != std::string::npos) {
+        return false;
+    }
+    const unsigned long value = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (value > BASE_MAX) {
+        return false;
+    }
+    *base = static_cast<uint16_t>(value);
+    return true;
+}
+
+// Stores value in *field when it is acceptable, else names the option.
+int Take(bool acceptable, const OPTION_ROW& row, const std::string& value, std::string* field,
+         std::string* message) {
+    if (!acceptable) {
+        return BadValue(row, value, message);
+    }
+    *field = value;
+    return STARTUP_OK;
+}
+
+int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS* options,
+                std::string* message) {
+    SIM_SETTINGS probe;
+    switch (row.id) {
+    case OPT_PORT:
+        return Take(!value.empty(), row, value, &options->port, message);
+    case OPT_BASE:
+        return ParseBase(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
+    case OPT_TRACE:
+        return Take(!value.empty(), row, value, &options->traceFile, message);
+    case OPT_SIM_SIGNAL:
+        return Take(SimParseSignal(value, &probe), row, value, &options->simSignal, message);
+    case OPT_SIM_STATE:
+        return Take(SimParseState(value, &probe), row, value, &options->simState, message);
+    case OPT_HELP:
+        options->help = true;
+        return STARTUP_OK;
+    }
+    return STARTUP_OK;
+}
+
+std::string AddressRange(uint16_t base) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%x-0x%x", base, static_cast<unsigned>(base + PORT_SPAN));
+    return text;
+}
+
+int CannotOpen(const std::string& what, const std::string& reason, const std::string& remedy,
+               std::string* message) {
+    *message = "cannot open " + what + ": " + reason + ". " + remedy;
+    return STARTUP_CANNOT_OPEN;
+}
+
+}  // namespace
+
+int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OPTION_ROW* row = nullptr;
+        for (const auto& candidate : OPTIONS) {
+            if (name == candidate.name) {
+                row = &candidate;
+            }
+        }
+        if (row == nullptr) {
+            *message = "unknown option " + Quoted(arg) + "; accepted: " + AllOptionForms();
+            return STARTUP_BAD_OPTION;
+        }
+        std::string value;
+        if (row->value == nullptr) {
+            if (equals != std::string::npos) {
+                return BadValue(*row, arg.substr(equals + 1), message);
+            }
+        } else if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+            // A following option is not taken as the value: "--port --base 1"
+            // is a missing value, not a port file named "--base".
+            value = argv[++i];
+        } else {
+            *message = std::string(row->name) + " needs a value " + row->value + "; accepted: " + row->accepted;
+            return STARTUP_BAD_OPTION;
+        }
+        const int result = ApplyOption(*row, value, options, message);
+        if (result != STARTUP_OK) {
+            return result;
+        }
+    }
+    return STARTUP_OK;
+}
+
+std::string StartupUsage(const char* programName) {
+    std::string text = std::string("Usage: ") + (programName != nullptr ? programName : "karvo") +
+                       " [options]\n";
+    for (const auto& row : OPTIONS) {
+        std::string form = std::string("  ") + row.name;
+        if (row.value != nullptr) {
+            form += std::string(" ") + row.value;
+        }
+        if (form.size() < 32) {
+            form.append(32 - form.size(), ' ');
+        } else {
+            form += ' ';
+        }
+        text += form + row.help + "\n";
+    }
+    return text;
+}
+
+int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message) {
+    CloseStartupPort();
+    const std::string range = AddressRange(options.base);
+    PORT_TRANSPORT transport{};
+    std::string reason;
+    if (options.port == "sim") {
+        if (!OpenSimPort(options, &transport, &reason)) {
+            return CannotOpen("the simulated card at " + range, reason,
+                              "Use --sim-signal and --sim-state with the names --help lists.", message);
+        }
+    } else if (options.port == "direct") {
+        std::string remedy;
+        if (!OpenDirectPorts(options.base, &transport, &reason, &remedy)) {
+            return CannotOpen("direct port access to " + range, reason, remedy, message);
+        }
+    } else if (!OpenPortFile(options.port, &transport, &reason)) {
+        return CannotOpen("port file " + options.port + " for " + range, reason,
+                          "Run as root, or give your user read and write permission on " + options.port +
+                              " (the kernel's /dev/port also needs cap_sys_rawio: setcap cap_sys_rawio+ep " +
+                              ExecutablePath() + ")",
+                          message);
+    }
+    SetPortTransport(transport);
+    return STARTUP_OK;
+}
+
+int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message) {
+    if (options.traceFile.empty()) {
+        return STARTUP_OK;
+    }
+    PORT_TRANSPORT traced{};
+    std::string reason;
+    if (!OpenPortTrace(options.traceFile, PortTransport, &traced, &reason)) {
+        CloseStartupPort();
+        return CannotOpen("trace file " + options.traceFile, reason,
+                          "Choose a file in a directory you can write to.", message);
+    }
+    SetPortTransport(traced);
+    return STARTUP_OK;
+}
+
+void CloseStartupPort() {
+    // The seam goes back to the empty bus first, so no access reaches a
+    // transport that is being closed.
+    SetPortTransport(PORT_TRANSPORT{nullptr, nullptr, nullptr});
+    ClosePortTrace();
+    CloseSimPort();
+    ClosePortFile();
+    CloseDirectPorts();
+}

@@ -1,0 +1,33 @@
+// The simulated card behind the port seam. The option names were checked by
+// ParseStartupOptions; they are turned into the card's settings here.
+#include "platform/startup/startup_sim.h"
+
+#include <memory>
+
+#include "sim/sim_card.h"
+
+namespace {
+
+std::unique_ptr<SimCard> Card;
+
+}  // namespace
+
+bool OpenSimPort(const STARTUP_OPTIONS& options, PORT_TRANSPORT* transport, std::string* reason) {
+    SIM_SETTINGS settings;
+    settings.base = options.base;
+    if (!SimParseSignal(options.simSignal, &settings)) {
+        *reason = "unknown simulated signal \"" + options.simSignal + "\"";
+        return false;
+    }
+    if (!SimParseState(options.simState, &settings)) {
+        *reason = "unknown simulated state \"" + options.simState + "\"";
+        return false;
+    }
+    Card = std::make_unique<SimCard>(settings);
+    *transport = PORT_TRANSPORT{SimCardIn, SimCardOut, Card.get()};
+    return true;
+}
+
+SimCard* StartupSimCard() { return Card.get(); }
+
+void CloseSimPort() { Card.reset(); }

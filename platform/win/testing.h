@@ -1,0 +1,88 @@
+// Hooks of the platform layer for tests and tools: act as the user would
+// (click, choose, press Escape, close), watch what the layer did (message
+// boxes, help calls, live GDI objects) and read the desktop clipboard.
+// The program itself never calls these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win/wintypes.h"
+
+// Creates the application object on first use (QT_QPA_PLATFORM decides the
+// platform; tests use "offscreen") and fixes number formatting to the C
+// locale. Safe to call more than once.
+void PlatformInit(int* argc, char** argv);
+
+// Runs the platform's event loop for about ms milliseconds (timers fire,
+// queued messages are delivered).
+void PumpMessages(int ms);
+
+// User actions, delivered as the real ones are: the dialog procedure gets
+// the messages a click, a list choice, a menu choice, Escape or the close box
+// would give.
+void ClickControl(HWND hwndControl);
+void ChooseListItem(HWND hwndCombo, int index);
+void ChooseMenuItem(HWND hDlg, int id);
+void PressEscape(HWND hDlg);
+void PressCloseBox(HWND hDlg);
+
+// Message boxes: every call is recorded. With auto-close on, a box closes
+// itself once it is shown (after ms milliseconds of its own modal loop).
+struct MESSAGE_BOX_RECORD {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+const std::vector<MESSAGE_BOX_RECORD>& MessageBoxLog();
+void ClearMessageBoxLog();
+void SetMessageBoxAutoClose(bool on, int ms = 0);
+
+// Help calls, in order.
+struct WIN_HELP_RECORD {
+    HWND hwnd;
+    std::string helpFile;
+    UINT command;
+    DWORD data;
+};
+const std::vector<WIN_HELP_RECORD>& WinHelpLog();
+void ClearWinHelpLog();
+
+// Where WinHelp finds the document for a help file name: a directory holding
+// an HTML page per help file ("KARVO.HLP" -> "karvo.html"). Empty: beside
+// the executable, then the installed data directory.
+void SetHelpDirectory(const std::string& directory);
+// Opens documents with this command instead of the desktop's viewer (tests).
+void SetHelpViewerCommand(const std::string& command);
+
+// GDI objects now alive (pens, brushes, bitmaps, fonts and DCs made by the
+// program; stock objects not counted).
+int LiveGdiObjectCount();
+
+// Global memory blocks now allocated and not yet freed.
+int LiveGlobalBlockCount();
+
+// The next n GlobalAlloc calls fail (0: none). For the "No Memory" paths.
+void FailGlobalAllocs(int n);
+// The next n CreateCompatibleBitmap calls fail (0: none).
+void FailBitmapCreations(int n);
+
+// Desktop clipboard, as another program would read it.
+std::string ReadClipboardText();
+struct CLIPBOARD_IMAGE {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;  // row by row, width * height
+};
+bool ReadClipboardImage(CLIPBOARD_IMAGE* image);
+
+// Font of a window as set by WM_SETFONT (nullptr when none was set).
+HFONT GetWindowFont(HWND hwnd);
+// Check state of a button as shown (1 checked, 0 not).
+int GetButtonCheck(HWND hwnd);
+// The items of a drop-down list, in list order.
+std::vector<std::string> GetListItems(HWND hwndCombo);
+// The picture the owner-drawn button now shows, pixel by pixel (RGB as COLORREF).
+bool GetWindowPicture(HWND hwnd, CLIPBOARD_IMAGE* picture);

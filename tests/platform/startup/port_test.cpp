@@ -1,0 +1,263 @@
+// Opening the transports the options choose: the simulated card, a port file
+// (a temporary file stands in for /dev/port), the trace around either, and
+// the messages when one cannot be opened.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/ppi.h"
+#include "link/scope.h"
+#include "platform/port/port_trace.h"
+#include "platform/port/portio.h"
+#include "platform/startup/startup.h"
+#include "platform/startup/startup_sim.h"
+#include "signal/samples.h"
+#include "sim/sim_card.h"
+#include "tests/link/recording_port.h"
+
+namespace {
+
+class StartupPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/karvo-port-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        CloseStartupPort();
+        RestorePortAndClock();
+        PortAShadow = 0;
+        PPI_BASE = 0x300;
+        Ch1Samples = nullptr;
+        Ch2Samples = nullptr;
+        for (const auto& f : files) {
+            unlink(f.c_str());
+        }
+        rmdir(dir.c_str());
+    }
+    std::string Path(const std::string& name) {
+        files.push_back(dir + "/" + name);
+        return files.back();
+    }
+    // A stand-in for the I/O space: one byte per port address.
+    std::string PortFile(size_t size, const std::vector<std::pair<size_t, uint8_t>>& bytes) {
+        const std::string path = Path("port");
+        std::string content(size, '\0');
+        for (const auto& [offset, value] : bytes) {
+            content[offset] = static_cast<char>(value);
+        }
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    // The transport the options name with their trace around it.
+    static void OpenTraced(const STARTUP_OPTIONS& options) {
+        std::string message;
+        ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+        ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string dir;
+    std::vector<std::string> files;
+};
+
+TEST_F(StartupPortTest, SimulatedCardIsTheDefaultAndSitsAtTheBase) {
+    for (uint16_t base : {uint16_t{0x300}, uint16_t{0x2A0}}) {
+        SCOPED_TRACE(base);
+        STARTUP_OPTIONS options;
+        options.base = base;
+        std::string message;
+        ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+        ASSERT_NE(StartupSimCard(), nullptr);
+        EXPECT_EQ(PortTransport.in, &SimCardIn);  // no wrapper in between
+        PortOut(static_cast<uint16_t>(base + 3), 0x8B);
+        EXPECT_EQ(PortIn(static_cast<uint16_t>(base + 2)), 0x10);
+        CloseStartupPort();
+        EXPECT_EQ(StartupSimCard(), nullptr);
+        EXPECT_EQ(PortIn(static_cast<uint16_t>(base + 2)), 0xFF);
+    }
+}
+
+TEST_F(StartupPortTest, SimulatedStateReachesTheCard) {
+    STARTUP_OPTIONS options;
+    options.simState = "not-ready";
+    std::string message;
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    PortOut(0x303, 0x8B);
+    EXPECT_EQ(PortIn(0x302), 0x00);
+}
+
+TEST_F(StartupPortTest, PortFileCarriesEachAccessAtThePortsOffset) {
+    const std::string path = PortFile(0x400, {{0x301, 0x6B}, {0x302, 0x10}});
+    STARTUP_OPTIONS options;
+    options.port = path;
+    std::string message;
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    EXPECT_EQ(PortIn(0x302), 0x10);
+    EXPECT_EQ(PortIn(0x301), 0x6B);
+    EXPECT_EQ(PortIn(0x300), 0x00);
+    PortOut(0x300, 0x0A);
+    EXPECT_EQ(Read(path)[0x300], 0x0A);
+    EXPECT_EQ(PortIn(0x300), 0x0A);
+}
+
+TEST_F(StartupPortTest, WholeScanThroughAPortFile) {
+    // The file's status byte never clears: each readout waits out its limit
+    // on the virtual clock, then stores what port B shows.
+    const std::string path = PortFile(0x400, {{0x301, 0x6B}, {0x302, 0x10}});
+    STARTUP_OPTIONS options;
+    options.port = path;
+    std::string message;
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    VIRTUAL_CLOCK clock;
+    clock.Install();
+    std::vector<uint16_t> ch1(SAMPLE_COUNT, 0);
+    std::vector<uint16_t> ch2(SAMPLE_COUNT, 0);
+    Ch1Samples = ch1.data();
+    Ch2Samples = ch2.data();
+    ASSERT_EQ(AcquireScan(), TRUE);
+    EXPECT_EQ(ch1, std::vector<uint16_t>(SAMPLE_COUNT, 0x6B));
+    EXPECT_EQ(ch2, std::vector<uint16_t>(SAMPLE_COUNT, 0x6B));
+    const std::string after = Read(path);
+    EXPECT_EQ(static_cast<uint8_t>(after[0x303]), 0x8B);  // last mode word
+    EXPECT_EQ(static_cast<uint8_t>(after[0x300]), 0x04);  // clock high, enable low
+}
+
+TEST_F(StartupPortTest, PortFileThatCannotBeOpenedIsExplained) {
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing", dir + "/no-such-port", std::strerror(ENOENT)},
+        {"a directory", dir, std::strerror(EISDIR)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        STARTUP_OPTIONS options;
+        options.port = c.path;
+        options.base = 0x2A0;
+        std::string message;
+        EXPECT_EQ(OpenStartupPort(options, &message), STARTUP_CANNOT_OPEN);
+        EXPECT_NE(message.find("port file " + c.path), std::string::npos) << message;
+        EXPECT_NE(message.find("0x2a0-0x2a3"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_NE(message.find("root"), std::string::npos) << message;
+        EXPECT_NE(message.find("permission"), std::string::npos) << message;
+        EXPECT_EQ(PortIn(0x2A2), 0xFF);  // nothing installed
+    }
+}
+
+TEST_F(StartupPortTest, TraceRecordsEveryAccessInOrder) {
+    STARTUP_OPTIONS options;
+    options.traceFile = Path("trace.txt");
+    ASSERT_NO_FATAL_FAILURE(OpenTraced(options));
+    PpiInit();
+    IsScopeReady();
+    SetControlLine(LINE_ENABLE, 1);
+    CloseStartupPort();
+    EXPECT_EQ(Read(options.traceFile),
+              "out 0x303 0x80\nout 0x303 0x8b\nout 0x300 0x00\nin 0x302 0x10\nout 0x300 0x02\n");
+}
+
+TEST_F(StartupPortTest, ASecondTraceReplacesTheFirstAroundTheSamePort) {
+    STARTUP_OPTIONS options;
+    std::string message;
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    const std::string first = Path("first.txt");
+    const std::string second = Path("second.txt");
+    options.traceFile = first;
+    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    PortOut(0x303, 0x8B);
+    options.traceFile = second;
+    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    EXPECT_EQ(PortIn(0x302), 0x10);  // still the card, once, and traced once
+    CloseStartupPort();
+    EXPECT_EQ(Read(first), "out 0x303 0x8b\n");
+    EXPECT_EQ(Read(second), "in 0x302 0x10\n");
+}
+
+TEST_F(StartupPortTest, AccessesAfterTheTraceFileIsClosedStillReachThePort) {
+    STARTUP_OPTIONS options;
+    options.traceFile = Path("closed.txt");
+    ASSERT_NO_FATAL_FAILURE(OpenTraced(options));
+    ClosePortTrace();  // the traced transport is still in the seam
+    PortOut(0x303, 0x8B);
+    // More lines than the trace's buffer holds.
+    for (int n = 0; n < 10000; ++n) {
+        ASSERT_EQ(PortIn(0x302), 0x10);
+    }
+    CloseStartupPort();
+    EXPECT_EQ(Read(options.traceFile), "");
+}
+
+TEST_F(StartupPortTest, TraceOfAWholeScanHasOneLinePerAccess) {
+    STARTUP_OPTIONS options;
+    options.traceFile = Path("scan.txt");
+    options.simSignal = "constant:171";
+    ASSERT_NO_FATAL_FAILURE(OpenTraced(options));
+    std::vector<uint16_t> ch1(SAMPLE_COUNT, 0);
+    std::vector<uint16_t> ch2(SAMPLE_COUNT, 0);
+    Ch1Samples = ch1.data();
+    Ch2Samples = ch2.data();
+    ASSERT_EQ(AcquireScan(), TRUE);
+    EXPECT_EQ(ch1, std::vector<uint16_t>(SAMPLE_COUNT, 171));
+    CloseStartupPort();
+    const std::string trace = Read(options.traceFile);
+    size_t lines = 0;
+    size_t sampleReads = 0;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        ++lines;
+        sampleReads += line == "in 0x301 0xab" ? 1 : 0;
+    }
+    // PpiInit and the ready test, then per readout 5 enable and start
+    // writes, one status read, 2 x 8193 clock writes and 2048 port-B reads.
+    EXPECT_EQ(lines, 4u + 2u * (5u + 1u + 2u * 8193u + 2048u));
+    EXPECT_EQ(sampleReads, 2u * 2048u);
+}
+
+TEST_F(StartupPortTest, TraceFileThatCannotBeOpenedIsExplained) {
+    STARTUP_OPTIONS options;
+    options.traceFile = dir + "/missing-dir/trace.txt";
+    std::string message;
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << "the port itself opens";
+    EXPECT_EQ(OpenStartupTrace(options, &message), STARTUP_CANNOT_OPEN);
+    EXPECT_NE(message.find("trace file " + options.traceFile), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
+    EXPECT_EQ(StartupSimCard(), nullptr);  // nothing left open
+}
+
+TEST(PortTraceLine, Format) {
+    const struct {
+        bool isOut;
+        uint16_t port;
+        uint8_t value;
+        const char* line;
+    } cases[] = {
+        {true, 0x303, 0x80, "out 0x303 0x80\n"}, {false, 0x302, 0x10, "in 0x302 0x10\n"},
+        {true, 0x300, 0x00, "out 0x300 0x00\n"}, {false, 0xFFFC, 0xFF, "in 0xfffc 0xff\n"},
+        {true, 0x0, 0x0A, "out 0x0 0x0a\n"},     {false, 0x1002, 0x0B, "in 0x1002 0x0b\n"},
+    };
+    for (const auto& c : cases) {
+        char line[PORT_TRACE_LINE_MAX];
+        const int n = FormatPortTraceLine(line, c.isOut, c.port, c.value);
+        EXPECT_EQ(std::string(line, static_cast<size_t>(n)), c.line);
+    }
+}
+
+}  // namespace
