@@ -135,7 +135,8 @@ int CannotOpen(const std::string& what, const std::string& reason, const std::st
 
 }  // namespace
 
-int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message) {
+int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
+                        const STARTUP_EXTRA_OPTIONS* extra) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t equals = arg.find('=');
@@ -146,8 +147,20 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
                 row = &candidate;
             }
         }
+        if (row == nullptr && extra != nullptr) {
+            const int taken = extra->parse(argc, argv, &i, extra->context, message);
+            if (taken != STARTUP_NOT_MINE) {
+                if (taken != STARTUP_OK) {
+                    return taken;
+                }
+                continue;
+            }
+        }
         if (row == nullptr) {
             *message = "unknown option " + Quoted(arg) + "; accepted: " + AllOptionForms();
+            if (extra != nullptr && extra->forms != nullptr) {
+                *message += std::string(", ") + extra->forms;
+            }
             return STARTUP_BAD_OPTION;
         }
         std::string value;

@@ -19,9 +19,23 @@ constexpr int STARTUP_OK = 0;
 constexpr int STARTUP_CANNOT_OPEN = 1;
 constexpr int STARTUP_BAD_OPTION = 2;
 
+// Options of a program's own beside the start-up options (karvo-read's).
+// parse looks at argv[*i]: when it is one of its own it takes it (and its
+// value, moving *i past it) and returns STARTUP_OK, or STARTUP_BAD_OPTION
+// with one line in *message; a name it does not know gives
+// STARTUP_NOT_MINE. forms lists its options for the unknown-option message.
+constexpr int STARTUP_NOT_MINE = -1;
+struct STARTUP_EXTRA_OPTIONS {
+    int (*parse)(int argc, char** argv, int* i, void* context, std::string* message);
+    void* context;
+    const char* forms;
+};
+
 // Parses argv[1..]. On a bad option returns STARTUP_BAD_OPTION with one line
-// in *message naming the option and the accepted forms.
-int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message);
+// in *message naming the option and the accepted forms. extra, when given,
+// is asked about every argument that is not a start-up option.
+int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
+                        const STARTUP_EXTRA_OPTIONS* extra = nullptr);
 
 // The text of --help: one line per option, the default transport named.
 std::string StartupUsage(const char* programName);
