@@ -12,6 +12,7 @@
 #include "platform/port/port_file.h"
 #include "platform/port/port_trace.h"
 #include "platform/port/portio.h"
+#include "platform/startup/quote.h"
 #include "platform/startup/startup_sim.h"
 #include "sim/sim_card.h"
 
@@ -58,19 +59,8 @@ std::string AllOptionForms() {
     return forms;
 }
 
-// What the user typed, quoted back on the message's one line: control
-// characters (a newline, a terminal escape) are shown as '?'.
-std::string Quoted(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        quoted += (byte < 0x20 || byte == 0x7F) ? '?' : ch;
-    }
-    return quoted + "\"";
-}
-
 int BadValue(const OPTION_ROW& row, const std::string& value, std::string* message) {
-    *message = std::string(row.name) + ": bad value " + Quoted(value) + "; accepted: " + row.accepted;
+    *message = std::string(row.name) + ": bad value " + QuotedName(value) + "; accepted: " + row.accepted;
     return STARTUP_BAD_OPTION;
 }
 
@@ -157,7 +147,7 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
             }
         }
         if (row == nullptr) {
-            *message = "unknown option " + Quoted(arg) + "; accepted: " + AllOptionForms();
+            *message = "unknown option " + QuotedName(arg) + "; accepted: " + AllOptionForms();
             if (extra != nullptr && extra->forms != nullptr) {
                 *message += std::string(", ") + extra->forms;
             }

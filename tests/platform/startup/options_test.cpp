@@ -90,9 +90,9 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         {{"--sim-state", "broken"}, "--sim-state", "not-ready"},
         {{"--help=yes"}, "--help", "without a value"},
         // What was typed is quoted back on the same one line.
-        {{"--sim-state", "stuck\nhung"}, "\"stuck?hung\"", "not-ready"},
+        {{"--sim-state", "stuck\nhung"}, "\"stuck\\nhung\"", "not-ready"},
         {{"--base=0x300\r"}, "--base", "0x300 or 768"},
-        {{"--bogus\n\x1b[2J"}, "\"--bogus??[2J\"", "--port sim|direct|PATH"},
+        {{"--bogus\n\x1b[2J"}, "\"--bogus\\n\\x1b[2J\"", "--port sim|direct|PATH"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
