@@ -34,8 +34,8 @@ struct OPTION_ROW {
 const OPTION_ROW OPTIONS[] = {
     {OPT_PORT, "--port", "sim|direct|PATH", "sim, direct or the path of a port file such as /dev/port",
      "transport to the 8255 card: the simulated card (default), x86 port instructions, or a port file"},
-    {OPT_BASE, "--base", "ADDR", "an address such as 0x300 or 768, at most 0xfffc",
-     "first of the card's four port addresses (default 0x300)"},
+    {OPT_BASE, "--base", "ADDR", "a hexadecimal address such as 300 or 0x300, at most 0xfffc",
+     "first of the card's four port addresses, hexadecimal: 300 and 0x300 are the same (default 300)"},
     {OPT_TRACE, "--trace", "FILE", "the path of a file to write",
      "write every port access to FILE, one line each"},
     {OPT_SIM_SIGNAL, "--sim-signal", "NAME", "demo, constant:V with V from 0 to 255, or ramp",
@@ -64,15 +64,15 @@ int BadValue(const OPTION_ROW& row, const std::string& value, std::string* messa
     return STARTUP_BAD_OPTION;
 }
 
-// 0x300 (hexadecimal) or 768 (decimal); no sign, no octal, nothing after.
+// Always hexadecimal, as the card's jumpers and the about box write it:
+// 300, 0x300 and 0X300 are all 0x300. No sign, nothing after the digits.
 bool ParseBase(const std::string& text, uint16_t* base) {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
-    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of(allowed) != std::string::npos) {
+    const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = prefixed ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
         return false;
     }
-    const unsigned long value = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+    const unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);
     if (value > BASE_MAX) {
         return false;
     }

@@ -44,9 +44,14 @@ TEST(StartupOptions, AcceptedForms) {
         {{"--port", "direct"}, "direct", 0x300, "", "demo", "ready", false},
         {{"--port=/dev/port"}, "/dev/port", 0x300, "", "demo", "ready", false},
         {{"--base", "0x2A0"}, "sim", 0x2A0, "", "demo", "ready", false},
-        {{"--base=768"}, "sim", 768, "", "demo", "ready", false},
+        // The base is hexadecimal with or without its prefix.
+        {{"--base=300"}, "sim", 0x300, "", "demo", "ready", false},
+        {{"--base", "0X300"}, "sim", 0x300, "", "demo", "ready", false},
+        {{"--base=768"}, "sim", 0x768, "", "demo", "ready", false},
+        {{"--base=fffc"}, "sim", 0xFFFC, "", "demo", "ready", false},
         {{"--base=0XfffC"}, "sim", 0xFFFC, "", "demo", "ready", false},
         {{"--base", "0"}, "sim", 0, "", "demo", "ready", false},
+        {{"--base", "00000280"}, "sim", 0x280, "", "demo", "ready", false},
         {{"--trace", "/tmp/t.txt"}, "sim", 0x300, "/tmp/t.txt", "demo", "ready", false},
         {{"--sim-signal=constant:200", "--sim-state", "stuck"}, "sim", 0x300, "", "constant:200", "stuck", false},
         {{"--sim-signal", "ramp", "--sim-state=not-ready"}, "sim", 0x300, "", "ramp", "not-ready", false},
@@ -78,12 +83,17 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         {{"--port"}, "--port", "sim, direct"},
         {{"--port="}, "--port", "sim, direct"},
         {{"--port", "--base", "0x300"}, "--port", "sim, direct"},
-        {{"--base", "0x"}, "--base", "0x300 or 768"},
+        {{"--base", "0x"}, "--base", "hexadecimal address such as 300 or 0x300"},
         {{"--base=0xFFFD"}, "--base", "0xfffc"},
-        {{"--base=65536"}, "--base", "0xfffc"},
-        {{"--base=-1"}, "--base", "0x300 or 768"},
-        {{"--base=0x300z"}, "--base", "0x300 or 768"},
-        {{"--base=0o300"}, "--base", "0x300 or 768"},
+        {{"--base=fffd"}, "--base", "0xfffc"},
+        {{"--base=10000"}, "--base", "0xfffc"},
+        {{"--base=-1"}, "--base", "hexadecimal"},
+        {{"--base=+300"}, "--base", "hexadecimal"},
+        {{"--base=0x300z"}, "--base", "hexadecimal"},
+        {{"--base=300h"}, "--base", "hexadecimal"},
+        {{"--base=0o300"}, "--base", "hexadecimal"},
+        {{"--base=x300"}, "--base", "hexadecimal"},
+        {{"--base=000000300"}, "--base", "hexadecimal"},
         {{"--trace="}, "--trace", "path of a file"},
         {{"--sim-signal", "sine"}, "--sim-signal", "constant:V"},
         {{"--sim-signal=constant:256"}, "--sim-signal", "0 to 255"},
@@ -91,7 +101,7 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         {{"--help=yes"}, "--help", "without a value"},
         // What was typed is quoted back on the same one line.
         {{"--sim-state", "stuck\nhung"}, "\"stuck\\nhung\"", "not-ready"},
-        {{"--base=0x300\r"}, "--base", "0x300 or 768"},
+        {{"--base=0x300\r"}, "--base", "hexadecimal"},
         {{"--bogus\n\x1b[2J"}, "\"--bogus\\n\\x1b[2J\"", "--port sim|direct|PATH"},
     };
     for (const auto& c : cases) {
@@ -119,6 +129,9 @@ TEST(StartupOptions, UsageHasOneLinePerOptionAndNamesTheDefaultTransport) {
         EXPECT_EQ(usage.find(std::string("  ") + option + " ", at + 1), std::string::npos);
         if (std::string(option) == "--port") {
             EXPECT_NE(line.find("simulated card (default)"), std::string::npos) << line;
+        }
+        if (std::string(option) == "--base") {
+            EXPECT_NE(line.find("hexadecimal"), std::string::npos) << line;
         }
     }
     EXPECT_EQ(usage.rfind("Usage: karvo", 0), 0u);
