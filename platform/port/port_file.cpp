@@ -55,7 +55,9 @@ bool OpenPortFile(const std::string& path, PORT_TRANSPORT* transport, std::strin
     ClosePortFile();
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        *reason = std::strerror(errno);
+        const int error = errno;
+        *reason = std::strerror(error);
+        errno = error;  // the caller's advice depends on it
         return false;
     }
     OpenFile.fd = fd;

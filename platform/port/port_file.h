@@ -8,7 +8,7 @@
 #include "platform/port/portio.h"
 
 // Opens path for reading and writing. On failure returns false with the
-// system's reason in *reason (errno text).
+// system's reason in *reason (errno text), and errno as the failed call left it.
 bool OpenPortFile(const std::string& path, PORT_TRANSPORT* transport, std::string* reason);
 
 // Closes the file opened last; its transport must no longer be installed.

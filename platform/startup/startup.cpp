@@ -4,6 +4,9 @@
 // started after a bad option.
 #include "platform/startup/startup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +126,66 @@ int CannotOpen(const std::string& what, const std::string& reason, const std::st
     return STARTUP_CANNOT_OPEN;
 }
 
+bool IsPermissionError(int error) { return error == EACCES || error == EPERM; }
+
+// The advice fits the error: rights are suggested only where rights were
+// missing, and never to root, who has them all and was refused anyway.
+std::string PortFileRemedy(int error, const std::string& path) {
+    const std::string quoted = QuotedName(path);
+    if (IsPermissionError(error) && geteuid() == 0) {
+        return "Root was refused too: this process lacks a capability (cap_sys_rawio for /dev/port, "
+               "which containers withhold) or " + quoted + " is immutable; use a machine where root "
+               "reaches the card, or --port sim.";
+    }
+    if (IsPermissionError(error)) {
+        return "Run as root, or give your user read and write permission on " + quoted +
+               " (the kernel's /dev/port also needs cap_sys_rawio: setcap cap_sys_rawio+ep " +
+               QuotedName(ExecutablePath()) + ")";
+    }
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "There is no file " + quoted + "; check the path (the kernel's port file is /dev/port, "
+               "which some kernels leave out).";
+    case EISDIR:
+        return quoted + " is a directory; name the port file itself, such as /dev/port.";
+    case ELOOP:
+        return quoted + " leads into a loop of symbolic links; name the port file itself, such as /dev/port.";
+    case EROFS:
+        return quoted + " is on a read-only file system, and a port file is written to; choose another.";
+    default:
+        return "Check that " + quoted + " is a port file such as /dev/port, or use --port sim.";
+    }
+}
+
+std::string TraceFileRemedy(int error) {
+    if (IsPermissionError(error) && geteuid() == 0) {
+        return "Root was refused too (another user's file in a shared folder such as /tmp, or a file "
+               "system that refuses root); choose a new file in a folder of your own.";
+    }
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "Choose a file in a folder you can write to.";
+    case ENOENT:
+    case ENOTDIR:
+        return "Its folder does not exist; choose a file in an existing folder.";
+    case EISDIR:
+        return "That is a directory; name a file in it.";
+    case ELOOP:
+        return "The trace never follows a symbolic link; name the file itself.";
+    case ENXIO:
+        return "Nothing reads that pipe; start its reader first.";
+    case EROFS:
+        return "That file system is read-only; choose a file on a writable one.";
+    case ENOSPC:
+    case EDQUOT:
+        return "The disk is full; choose a file on a disk with room.";
+    default:
+        return "Choose a new file in a folder you can write to.";
+    }
+}
+
 }  // namespace
 
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
@@ -209,12 +272,13 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message) {
         if (!OpenDirectPorts(options.base, &transport, &reason, &remedy)) {
             return CannotOpen("direct port access to " + range, reason, remedy, message);
         }
-    } else if (!OpenPortFile(options.port, &transport, &reason)) {
-        return CannotOpen("port file " + options.port + " for " + range, reason,
-                          "Run as root, or give your user read and write permission on " + options.port +
-                              " (the kernel's /dev/port also needs cap_sys_rawio: setcap cap_sys_rawio+ep " +
-                              ExecutablePath() + ")",
-                          message);
+    } else {
+        errno = 0;
+        if (!OpenPortFile(options.port, &transport, &reason)) {
+            const int error = errno;  // 0 when the file opened but was refused
+            return CannotOpen("port file " + QuotedName(options.port) + " for " + range, reason,
+                              PortFileRemedy(error, options.port), message);
+        }
     }
     SetPortTransport(transport);
     return STARTUP_OK;
@@ -226,10 +290,12 @@ int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message) {
     }
     PORT_TRANSPORT traced{};
     std::string reason;
+    errno = 0;
     if (!OpenPortTrace(options.traceFile, PortTransport, &traced, &reason)) {
+        const int error = errno;
         CloseStartupPort();
-        return CannotOpen("trace file " + options.traceFile, reason,
-                          "Choose a file in a directory you can write to.", message);
+        return CannotOpen("trace file " + QuotedName(options.traceFile), reason, TraceFileRemedy(error),
+                          message);
     }
     SetPortTransport(traced);
     return STARTUP_OK;

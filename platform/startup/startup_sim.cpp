@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/startup/quote.h"
 #include "sim/sim_card.h"
 
 namespace {
@@ -16,11 +17,11 @@ bool OpenSimPort(const STARTUP_OPTIONS& options, PORT_TRANSPORT* transport, std:
     SIM_SETTINGS settings;
     settings.base = options.base;
     if (!SimParseSignal(options.simSignal, &settings)) {
-        *reason = "unknown simulated signal \"" + options.simSignal + "\"";
+        *reason = "unknown simulated signal " + QuotedName(options.simSignal);
         return false;
     }
     if (!SimParseState(options.simState, &settings)) {
-        *reason = "unknown simulated state \"" + options.simState + "\"";
+        *reason = "unknown simulated state " + QuotedName(options.simState);
         return false;
     }
     Card = std::make_unique<SimCard>(settings);

@@ -2,10 +2,13 @@
 // (a temporary file stands in for /dev/port), the trace around either, and
 // the messages when one cannot be opened.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include "link/scope.h"
 #include "platform/port/port_trace.h"
 #include "platform/port/portio.h"
+#include "platform/startup/quote.h"
 #include "platform/startup/startup.h"
 #include "platform/startup/startup_sim.h"
 #include "signal/samples.h"
@@ -24,6 +28,14 @@
 #include "tests/link/recording_port.h"
 
 namespace {
+
+// A file that will not open, the system's reason and the advice expected.
+struct REFUSAL {
+    const char* name;
+    std::string path;
+    const char* reason;
+    const char* advice;
+};
 
 class StartupPortTest : public ::testing::Test {
 protected:
@@ -63,6 +75,13 @@ protected:
         std::string message;
         ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
         ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    }
+    // Two symbolic links pointing at each other; returns the first.
+    std::string SymlinkLoop() {
+        const std::string loop = Path("loop-a");
+        EXPECT_EQ(symlink(Path("loop-b").c_str(), loop.c_str()), 0);
+        EXPECT_EQ(symlink(loop.c_str(), files.back().c_str()), 0);
+        return loop;
     }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -137,14 +156,20 @@ TEST_F(StartupPortTest, WholeScanThroughAPortFile) {
     EXPECT_EQ(static_cast<uint8_t>(after[0x300]), 0x04);  // clock high, enable low
 }
 
+// Each refusal names the file as typed (escaped onto one line), the ports,
+// the system's reason and advice that fits it: rights only for a
+// permission error (see the privilege tests), never for a missing file, a
+// directory or a loop.
 TEST_F(StartupPortTest, PortFileThatCannotBeOpenedIsExplained) {
-    const struct {
-        const char* name;
-        std::string path;
-        const char* reason;
-    } cases[] = {
-        {"missing", dir + "/no-such-port", std::strerror(ENOENT)},
-        {"a directory", dir, std::strerror(EISDIR)},
+    const std::string loop = SymlinkLoop();
+    const REFUSAL cases[] = {
+        {"missing", dir + "/no-such-port", std::strerror(ENOENT), "There is no file"},
+        {"missing folder", dir + "/none/port", std::strerror(ENOENT), "There is no file"},
+        {"below a file", PortFile(0x400, {}) + "/port", std::strerror(ENOTDIR), "There is no file"},
+        {"through a loop", loop + "/port", std::strerror(ELOOP), "loop of symbolic links"},
+        {"a directory", dir, std::strerror(EISDIR), "is a directory"},
+        {"a loop", loop, std::strerror(ELOOP), "loop of symbolic links"},
+        {"control characters", dir + "/new\nline\x1b[2J", std::strerror(ENOENT), "There is no file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,13 +178,47 @@ TEST_F(StartupPortTest, PortFileThatCannotBeOpenedIsExplained) {
         options.base = 0x2A0;
         std::string message;
         EXPECT_EQ(OpenStartupPort(options, &message), STARTUP_CANNOT_OPEN);
-        EXPECT_NE(message.find("port file " + c.path), std::string::npos) << message;
-        EXPECT_NE(message.find("0x2a0-0x2a3"), std::string::npos) << message;
-        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-        EXPECT_NE(message.find("root"), std::string::npos) << message;
-        EXPECT_NE(message.find("permission"), std::string::npos) << message;
+        EXPECT_NE(message.find("port file " + QuotedName(c.path) + " for 0x2a0-0x2a3: " + c.reason + ". "),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.advice), std::string::npos) << message;
+        EXPECT_EQ(message.find("root"), std::string::npos) << message;
+        EXPECT_EQ(message.find("setcap"), std::string::npos) << message;
+        EXPECT_TRUE(std::none_of(message.begin(), message.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+            << message;
         EXPECT_EQ(PortIn(0x2A2), 0xFF);  // nothing installed
     }
+}
+
+// Root refused by an immutable file is told what else can stop root, not
+// to become root.
+TEST_F(StartupPortTest, RootRefusedIsNotToldToRunAsRoot) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make a file immutable";
+    }
+    const std::string path = PortFile(0x400, {});
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    STARTUP_OPTIONS options;
+    options.port = path;
+    std::string message;
+    const int result = immutable ? OpenStartupPort(options, &message) : STARTUP_OK;
+    if (immutable) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    close(fd);
+    if (!immutable) {
+        GTEST_SKIP() << "the file system of " << dir << " keeps no immutable flag";
+    }
+    EXPECT_EQ(result, STARTUP_CANNOT_OPEN);
+    EXPECT_NE(message.find(std::strerror(EPERM)), std::string::npos) << message;
+    EXPECT_NE(message.find("Root was refused too"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Run as root"), std::string::npos) << message;
 }
 
 TEST_F(StartupPortTest, TraceRecordsEveryAccessInOrder) {
@@ -232,14 +291,27 @@ TEST_F(StartupPortTest, TraceOfAWholeScanHasOneLinePerAccess) {
 }
 
 TEST_F(StartupPortTest, TraceFileThatCannotBeOpenedIsExplained) {
-    STARTUP_OPTIONS options;
-    options.traceFile = dir + "/missing-dir/trace.txt";
-    std::string message;
-    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << "the port itself opens";
-    EXPECT_EQ(OpenStartupTrace(options, &message), STARTUP_CANNOT_OPEN);
-    EXPECT_NE(message.find("trace file " + options.traceFile), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
-    EXPECT_EQ(StartupSimCard(), nullptr);  // nothing left open
+    const std::string loop = SymlinkLoop();
+    const REFUSAL cases[] = {
+        {"missing folder", dir + "/missing-dir/trace.txt", std::strerror(ENOENT), "folder does not exist"},
+        {"a directory", dir, std::strerror(EISDIR), "is a directory"},
+        {"a loop", loop, std::strerror(ELOOP), "symbolic link"},
+        {"control characters", dir + "/none\r/trace\n", std::strerror(ENOENT), "folder does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        STARTUP_OPTIONS options;
+        options.traceFile = c.path;
+        std::string message;
+        ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << "the port itself opens";
+        EXPECT_EQ(OpenStartupTrace(options, &message), STARTUP_CANNOT_OPEN);
+        EXPECT_NE(message.find("trace file " + QuotedName(c.path) + ": " + c.reason + ". "), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.advice), std::string::npos) << message;
+        EXPECT_EQ(message.find("root"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_EQ(StartupSimCard(), nullptr);  // nothing left open
+    }
 }
 
 TEST(PortTraceLine, Format) {

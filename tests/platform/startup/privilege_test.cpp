@@ -110,14 +110,18 @@ TEST(DropPrivileges, DirectPortsAreRefusedOnceCapabilitiesAreGone) {
         if (OpenStartupPort(options, &message) != STARTUP_CANNOT_OPEN) {
             return "direct opened without cap_sys_rawio";
         }
-        // The remedy depends on why: no permission (root or setcap), no
-        // such call in this kernel, or no port instructions at all.
+        // The remedy depends on why: no permission (root that lost its
+        // capabilities is told so, never to become root), no such call in
+        // this kernel, or no port instructions at all.
         const bool noPermission = message.find(std::strerror(EPERM)) != std::string::npos;
         const char* expected[] = {
             "direct port access to 0x300-0x303",
             DirectPortsSupported() ? "ioperm: " : "x86",
-            noPermission ? "setcap cap_sys_rawio+ep" : "--port sim",
+            noPermission ? (geteuid() == 0 ? "lacks cap_sys_rawio" : "setcap cap_sys_rawio+ep") : "--port sim",
         };
+        if (geteuid() == 0 && message.find("Run as root") != std::string::npos) {
+            return "root told to run as root: " + message;
+        }
         for (const char* piece : expected) {
             if (message.find(piece) == std::string::npos) {
                 return "message lacks \"" + std::string(piece) + "\": " + message;
@@ -206,6 +210,16 @@ TEST_F(SudoDropTest, ContinuesAsTheInvokingUserWithTheOpenPortStillWorking) {
         if (open(file.c_str(), O_RDWR) >= 0) {
             return "the root-only file could still be opened";
         }
+        // Refused for want of permission: that is where rights are the remedy.
+        if (OpenStartupPort(options, &message) != STARTUP_CANNOT_OPEN) {
+            return "the root-only file opened as the user";
+        }
+        const char* expected[] = {std::strerror(EACCES), "Run as root", "read and write permission", "setcap"};
+        for (const char* piece : expected) {
+            if (message.find(piece) == std::string::npos) {
+                return "message lacks \"" + std::string(piece) + "\": " + message;
+            }
+        }
         CloseStartupPort();
         return "";
     });
@@ -244,6 +258,9 @@ TEST_F(SudoDropTest, TheTraceIsMadeWithTheInvokingUsersRights) {
         options.traceFile = "/root/karvo-trace.txt";
         if (OpenStartupTrace(options, &message) != STARTUP_CANNOT_OPEN) {
             return "a trace could be written where only root may write";
+        }
+        if (message.find("folder you can write to") == std::string::npos) {
+            return "message: " + message;
         }
         return "";
     });
