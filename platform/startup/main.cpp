@@ -3,7 +3,9 @@
 // may, gives up the privileges it no longer needs, starts the platform and
 // hands over to WinMain, whose result is the exit code.
 #include <QAbstractEventDispatcher>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/karvo.h"
@@ -31,7 +33,14 @@ int main(int argc, char** argv) {
         return STARTUP_BAD_OPTION;
     }
     if (options.help) {
+        // Help that never reached its reader (a full disk, a closed pipe)
+        // is a failure, not a success.
         std::fputs(StartupUsage(argv[0]).c_str(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            PrintLine(stderr, std::string("karvo: cannot write the help text to standard output: ") +
+                                  std::strerror(errno));
+            return STARTUP_CANNOT_OPEN;
+        }
         return STARTUP_OK;
     }
     // The port must be opened before the privileges go: /dev/port and the

@@ -240,8 +240,11 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
 }
 
 std::string StartupUsage(const char* programName) {
-    std::string text = std::string("Usage: ") + (programName != nullptr ? programName : "karvo") +
-                       " [options]\n";
+    // The name as it was started, quoted only when it holds bytes that
+    // would break the line or reach the terminal.
+    const std::string name = programName != nullptr ? programName : "karvo";
+    const std::string quoted = QuotedName(name);
+    std::string text = "Usage: " + (quoted == "\"" + name + "\"" ? name : quoted) + " [options]\n";
     for (const auto& row : OPTIONS) {
         std::string form = std::string("  ") + row.name;
         if (row.value != nullptr) {

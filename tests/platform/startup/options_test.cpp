@@ -134,7 +134,8 @@ TEST(StartupOptions, UsageHasOneLinePerOptionAndNamesTheDefaultTransport) {
             EXPECT_NE(line.find("hexadecimal"), std::string::npos) << line;
         }
     }
-    EXPECT_EQ(usage.rfind("Usage: karvo", 0), 0u);
+    EXPECT_EQ(usage.rfind("Usage: karvo [options]\n", 0), 0u);
+    EXPECT_EQ(StartupUsage("./kar\nvo").rfind("Usage: \"./kar\\nvo\" [options]\n", 0), 0u);
 }
 
 }  // namespace
