@@ -28,9 +28,10 @@ void PrintLine(FILE* stream, const std::string& text) {
 int main(int argc, char** argv) {
     STARTUP_OPTIONS options;
     std::string message;
-    if (ParseStartupOptions(argc, argv, &options, &message) != STARTUP_OK) {
+    const int parsed = ParseStartupOptions(argc, argv, &options, &message);
+    if (parsed != STARTUP_OK) {
         PrintLine(stderr, "karvo: " + message);
-        return STARTUP_BAD_OPTION;
+        return parsed;
     }
     if (options.help) {
         // Help that never reached its reader (a full disk, a closed pipe)

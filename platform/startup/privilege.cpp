@@ -134,6 +134,30 @@ int LeaveSetuidRoot(std::string* message) {
     return STARTUP_OK;
 }
 
+// A binary installed set-group-ID holds that group as its effective and
+// saved group: back to the real group in all three, so it cannot return.
+int LeaveSetgid(std::string* message) {
+    gid_t real = 0;
+    gid_t effective = 0;
+    gid_t saved = 0;
+    if (getresgid(&real, &effective, &saved) != 0) {
+        *message = "cannot drop the group: getresgid failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (effective == real && saved == real) {
+        return STARTUP_OK;
+    }
+    if (setresgid(real, real, real) != 0) {
+        *message = "cannot drop the group: setgid(" + std::to_string(real) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (getresgid(&real, &effective, &saved) != 0 || effective != real || saved != real) {
+        *message = "cannot drop the group: the set-group-ID group is still held";
+        return STARTUP_CANNOT_OPEN;
+    }
+    return STARTUP_OK;
+}
+
 }  // namespace
 
 int DropPrivileges(std::string* message) {
@@ -154,6 +178,10 @@ int DropPrivileges(std::string* message) {
         if (result != STARTUP_OK) {
             return result;
         }
+    }
+    const int group = LeaveSetgid(message);
+    if (group != STARTUP_OK) {
+        return group;
     }
 
     // After setuid to a non-root user the kernel has already cleared the

@@ -16,6 +16,7 @@
 #include "platform/port/port_trace.h"
 #include "platform/port/portio.h"
 #include "platform/startup/quote.h"
+#include "platform/startup/site.h"
 #include "platform/startup/startup_sim.h"
 #include "sim/sim_card.h"
 
@@ -67,22 +68,6 @@ int BadValue(const OPTION_ROW& row, const std::string& value, std::string* messa
     return STARTUP_BAD_OPTION;
 }
 
-// Always hexadecimal, as the card's jumpers and the about box write it:
-// 300, 0x300 and 0X300 are all 0x300. No sign, nothing after the digits.
-bool ParseBase(const std::string& text, uint16_t* base) {
-    const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = prefixed ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-        return false;
-    }
-    const unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);
-    if (value > BASE_MAX) {
-        return false;
-    }
-    *base = static_cast<uint16_t>(value);
-    return true;
-}
-
 // Stores value in *field when it is acceptable, else names the option.
 int Take(bool acceptable, const OPTION_ROW& row, const std::string& value, std::string* field,
          std::string* message) {
@@ -100,7 +85,7 @@ int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS
     case OPT_PORT:
         return Take(!value.empty(), row, value, &options->port, message);
     case OPT_BASE:
-        return ParseBase(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
+        return ParseBaseAddress(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_TRACE:
         return Take(!value.empty(), row, value, &options->traceFile, message);
     case OPT_SIM_SIGNAL:
@@ -188,8 +173,25 @@ std::string TraceFileRemedy(int error) {
 
 }  // namespace
 
+// Hexadecimal, as the card's jumpers and the about box write it. No sign,
+// nothing after the digits.
+bool ParseBaseAddress(const std::string& text, uint16_t* base) {
+    const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = prefixed ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return false;
+    }
+    const unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);
+    if (value > BASE_MAX) {
+        return false;
+    }
+    *base = static_cast<uint16_t>(value);
+    return true;
+}
+
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
-                        const STARTUP_EXTRA_OPTIONS* extra) {
+                        const STARTUP_EXTRA_OPTIONS* extra, const STARTUP_RIGHTS* rights) {
+    bool baseGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t equals = arg.find('=');
@@ -235,8 +237,9 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
         if (result != STARTUP_OK) {
             return result;
         }
+        baseGiven = baseGiven || row->id == OPT_BASE;
     }
-    return STARTUP_OK;
+    return ApplySiteSettings(options, baseGiven, rights != nullptr ? *rights : ProcessRights(), message);
 }
 
 std::string StartupUsage(const char* programName) {

@@ -31,11 +31,20 @@ struct STARTUP_EXTRA_OPTIONS {
     const char* forms;
 };
 
+struct STARTUP_RIGHTS;
+
 // Parses argv[1..]. On a bad option returns STARTUP_BAD_OPTION with one line
 // in *message naming the option and the accepted forms. extra, when given,
-// is asked about every argument that is not a start-up option.
+// is asked about every argument that is not a start-up option. A process
+// with raised rights (rights, or when nullptr this process's own; see
+// site.h) is held to the administrator's settings: a port or base beyond
+// them is STARTUP_BAD_OPTION, unusable settings STARTUP_CANNOT_OPEN.
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
-                        const STARTUP_EXTRA_OPTIONS* extra = nullptr);
+                        const STARTUP_EXTRA_OPTIONS* extra = nullptr, const STARTUP_RIGHTS* rights = nullptr);
+
+// The card's base as --base and the settings write it: always hexadecimal,
+// with or without 0x (300, 0x300 and 0X300 are 0x300), at most 0xfffc.
+bool ParseBaseAddress(const std::string& text, uint16_t* base);
 
 // The text of --help: one line per option, the default transport named.
 std::string StartupUsage(const char* programName);

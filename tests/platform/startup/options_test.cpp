@@ -1,22 +1,37 @@
 // The start-up options: both spellings of each, the accepted value forms,
-// and one line naming the option for anything else.
+// and one line naming the option for anything else; with raised rights,
+// only what the administrator's settings allow.
 #include "platform/startup/startup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <vector>
+
+#include "platform/startup/quote.h"
+#include "platform/startup/site.h"
 
 namespace {
 
-int Parse(std::vector<std::string> args, STARTUP_OPTIONS* options, std::string* message) {
+// Parses as a process with its user's own rights (however the test runs)
+// unless rights are given.
+int Parse(std::vector<std::string> args, STARTUP_OPTIONS* options, std::string* message,
+          const STARTUP_RIGHTS& rights = STARTUP_RIGHTS{}) {
     args.insert(args.begin(), "karvo");
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    return ParseStartupOptions(static_cast<int>(args.size()), argv.data(), options, message);
+    return ParseStartupOptions(static_cast<int>(args.size()), argv.data(), options, message, nullptr, &rights);
 }
 
 TEST(StartupOptions, DefaultsWithoutArguments) {
@@ -136,6 +151,159 @@ TEST(StartupOptions, UsageHasOneLinePerOptionAndNamesTheDefaultTransport) {
     }
     EXPECT_EQ(usage.rfind("Usage: karvo [options]\n", 0), 0u);
     EXPECT_EQ(StartupUsage("./kar\nvo").rfind("Usage: \"./kar\\nvo\" [options]\n", 0), 0u);
+}
+
+bool OneLine(const std::string& message) {
+    return std::none_of(message.begin(), message.end(),
+                        [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+}
+
+class SiteSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/karvo-site-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        rights.kind = RIGHTS_SECURE_EXEC;
+        rights.siteSettings = dir + "/karvo-scan.conf";
+    }
+    void TearDown() override {
+        unlink(rights.siteSettings.c_str());
+        rmdir(rights.siteSettings.c_str());
+        rmdir(dir.c_str());
+    }
+    // The settings file with text, mode 0644 and this process's owner.
+    void Settings(const std::string& text) {
+        unlink(rights.siteSettings.c_str());
+        std::ofstream(rights.siteSettings) << text;
+        chmod(rights.siteSettings.c_str(), 0644);
+    }
+    std::string dir;
+    STARTUP_RIGHTS rights;
+};
+
+// Raised rights reach only the card the settings name: the command line
+// may repeat the settings or choose the simulated card, nothing else.
+TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the settings must belong to root, so the test makes them as root";
+    }
+    const char* NONE = nullptr;  // no settings file
+    const struct {
+        STARTUP_RIGHTS_KIND kind;
+        const char* settings;
+        std::vector<std::string> args;
+        int result;
+        const char* port;      // the port and base chosen when accepted
+        uint16_t base;
+        const char* message;   // a piece of the message when refused
+    } cases[] = {
+        // The user's own rights, root itself among them: the full choice.
+        {RIGHTS_OWN, "port = direct\n", {"--port", "/tmp/x", "--base", "70"}, STARTUP_OK, "/tmp/x", 0x70, ""},
+        // Without settings: base 0x300 through direct or /dev/port.
+        {RIGHTS_SECURE_EXEC, NONE, {}, STARTUP_OK, "sim", 0x300, ""},
+        {RIGHTS_SECURE_EXEC, NONE, {"--port", "direct"}, STARTUP_OK, "direct", 0x300, ""},
+        {RIGHTS_SECURE_EXEC, NONE, {"--port=/dev/port", "--base", "300"}, STARTUP_OK, "/dev/port", 0x300, ""},
+        {RIGHTS_SECURE_EXEC, NONE, {"--port", "sim", "--base", "70"}, STARTUP_OK, "sim", 0x70, ""},
+        {RIGHTS_SECURE_EXEC, NONE, {"--port", "direct", "--base", "0x70"}, STARTUP_BAD_OPTION, "", 0,
+         "--base 0x70 is refused: the program runs with raised rights (file capabilities, set-user-ID or "
+         "set-group-ID), so it reaches only the card the administrator set up: --port direct or /dev/port "
+         "with --base 0x300, or --port sim; the administrator sets them in"},
+        {RIGHTS_SECURE_EXEC, NONE, {"--port", "/tmp/root-only"}, STARTUP_BAD_OPTION, "", 0,
+         "--port \"/tmp/root-only\" is refused"},
+        {RIGHTS_SECURE_EXEC, NONE, {"--port", "/dev//port"}, STARTUP_BAD_OPTION, "", 0, "--port \"/dev//port\""},
+        {RIGHTS_SECURE_EXEC, NONE, {"--port", "/dev/port/../../etc/shadow"}, STARTUP_BAD_OPTION, "", 0,
+         "--port \"/dev/port/../../etc/shadow\""},
+        {RIGHTS_SUDO, NONE, {"--port", "/etc/shadow", "--base", "0"}, STARTUP_BAD_OPTION, "", 0,
+         "runs as root through sudo"},
+        {RIGHTS_SUDO, NONE, {"--port", "direct", "--base", "0x70", "--help"}, STARTUP_OK, "direct", 0x70, ""},
+        // The settings choose the base and the way.
+        {RIGHTS_SECURE_EXEC, "base = 0x280\n", {"--port", "direct"}, STARTUP_OK, "direct", 0x280, ""},
+        {RIGHTS_SECURE_EXEC, "# card B\n\n  base=2A0   # jumpered\n", {"--port", "/dev/port", "--base", "0X2a0"},
+         STARTUP_OK, "/dev/port", 0x2A0, ""},
+        {RIGHTS_SECURE_EXEC, "base = 0x280\n", {"--port", "direct", "--base", "300"}, STARTUP_BAD_OPTION, "", 0,
+         "--base 0x300 is refused"},
+        {RIGHTS_SECURE_EXEC, "port = direct", {"--port", "/dev/port"}, STARTUP_BAD_OPTION, "", 0,
+         "--port direct with --base 0x300"},
+        {RIGHTS_SUDO, "port = /dev/port\nbase = 0x280", {"--port", "direct"}, STARTUP_BAD_OPTION, "", 0,
+         "--port /dev/port with --base 0x280"},
+        {RIGHTS_SUDO, "port = /dev/port\nbase = 0x280", {"--port", "/dev/port"}, STARTUP_OK, "/dev/port", 0x280, ""},
+        // Settings that are not understood stop the start.
+        {RIGHTS_SECURE_EXEC, "bogus = 1", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 1: unknown setting \"bogus\"; known: base, port"},
+        {RIGHTS_SECURE_EXEC, "base = 0x280\nbase = 0x300", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 2: base is set twice"},
+        {RIGHTS_SECURE_EXEC, "\nbase = 10000", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 2: base \"10000\" is not a hexadecimal address"},
+        {RIGHTS_SECURE_EXEC, "port = /tmp/x", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 1: port \"/tmp/x\" is neither direct nor /dev/port"},
+        {RIGHTS_SECURE_EXEC, "base 0x280\x1b", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 1: \"base 0x280\\x1b\" is not \"name = value\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + (c.settings != nullptr ? c.settings : " (no settings)"));
+        if (c.settings != nullptr) {
+            Settings(c.settings);
+        } else {
+            unlink(rights.siteSettings.c_str());
+        }
+        rights.kind = c.kind;
+        STARTUP_OPTIONS options;
+        std::string message;
+        ASSERT_EQ(Parse(c.args, &options, &message, rights), c.result) << message;
+        if (c.result == STARTUP_OK) {
+            EXPECT_EQ(options.port, c.port);
+            EXPECT_EQ(options.base, c.base);
+        } else {
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_TRUE(OneLine(message)) << message;
+            if (c.result == STARTUP_BAD_OPTION) {
+                EXPECT_NE(message.find(QuotedName(rights.siteSettings)), std::string::npos) << message;
+            }
+        }
+    }
+}
+
+// A settings file that someone besides root could have written is refused,
+// and so is anything that is not a plain file of its own.
+TEST_F(SiteSettingsTest, SettingsThatAreNotRootsAloneAreRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving the settings to another user needs root";
+    }
+    const std::string path = rights.siteSettings;
+    const struct {
+        const char* name;
+        std::function<int()> make;  // 0 when made
+        const char* message;
+    } cases[] = {
+        {"group-writable", [&] { Settings("base = 0x70"); return chmod(path.c_str(), 0664); },
+         "its group or others may write to it; the administrator makes it root's alone: chown root:root"},
+        {"writable by all", [&] { Settings("base = 0x70"); return chmod(path.c_str(), 0646); },
+         "its group or others may write to it"},
+        {"another owner", [&] { Settings("base = 0x70"); return chown(path.c_str(), 65534, 0); },
+         "it belongs to user 65534, not root"},
+        {"a symbolic link", [&] { Settings("base = 0x70"); rename(path.c_str(), (dir + "/real").c_str());
+                                  return symlink((dir + "/real").c_str(), path.c_str()); },
+         "it is a symbolic link"},
+        {"a directory", [&] { return mkdir(path.c_str(), 0755); }, "it is not a regular file"},
+        {"a FIFO", [&] { return mkfifo(path.c_str(), 0644); }, "it is not a regular file"},
+        {"too long", [&] { Settings(std::string(70000, '#')); return 0; }, "it is longer than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.make(), 0) << std::strerror(errno);
+        STARTUP_OPTIONS options;
+        std::string message;
+        EXPECT_EQ(Parse({"--port", "direct"}, &options, &message, rights), STARTUP_CANNOT_OPEN);
+        EXPECT_NE(message.find("cannot use the settings file " + QuotedName(path) + ": " + c.message),
+                  std::string::npos)
+            << message;
+        // The user's own rights never read the settings at all.
+        EXPECT_EQ(Parse({"--port", "direct"}, &options, &message, STARTUP_RIGHTS{}), STARTUP_OK) << message;
+        unlink(path.c_str());
+        rmdir(path.c_str());
+        unlink((dir + "/real").c_str());
+    }
 }
 
 }  // namespace

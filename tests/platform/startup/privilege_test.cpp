@@ -14,9 +14,11 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/port/port_direct.h"
 #include "platform/port/portio.h"
+#include "platform/startup/site.h"
 #include "platform/startup/startup.h"
 
 namespace {
@@ -167,6 +169,12 @@ protected:
             unlink(path.c_str());
         }
     }
+    static std::string Contents(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     std::string path;
 };
 
@@ -269,20 +277,44 @@ TEST_F(SudoDropTest, TheTraceIsMadeWithTheInvokingUsersRights) {
     EXPECT_EQ(failure, "");
 }
 
-// Installed setuid root: root is only the effective user, and it goes.
-TEST_F(SudoDropTest, ASetuidRootStartContinuesAsTheRealUser) {
+// ParseStartupOptions on the words given, as a process with rights.
+int ParseAs(const STARTUP_RIGHTS& rights, std::vector<std::string> args, STARTUP_OPTIONS* options,
+            std::string* message) {
+    args.insert(args.begin(), "karvo");
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    return ParseStartupOptions(static_cast<int>(argv.size()), argv.data(), options, message, nullptr, &rights);
+}
+
+// Installed setuid root, the command line cannot aim root's rights at a
+// file: a port file other than /dev/port is refused before anything is
+// opened, the file stays as it was, and the start still leaves root.
+TEST_F(SudoDropTest, ASetuidRootStartIsRefusedAnotherFileAndLeavesRoot) {
     const std::string file = path;
+    const std::string before = Contents(file);
     const std::string failure = RunInChild([&]() -> std::string {
         unsetenv("SUDO_UID");
         unsetenv("SUDO_GID");
-        STARTUP_OPTIONS options;
-        options.port = file;
-        std::string message;
-        if (OpenStartupPort(options, &message) != STARTUP_OK) {
-            return "open: " + message;
-        }
         if (setresgid(65534, 0, 0) != 0 || setresuid(65534, 0, 0) != 0) {
             return "could not act as a setuid-root start";
+        }
+        STARTUP_RIGHTS rights;  // what AT_SECURE gives such a start
+        rights.kind = RIGHTS_SECURE_EXEC;
+        rights.siteSettings = file + ".no-such-settings";
+        STARTUP_OPTIONS options;
+        std::string message;
+        if (ParseAs(rights, {"--port", file, "--base", "0"}, &options, &message) != STARTUP_BAD_OPTION) {
+            return "the root-only file was accepted: " + message;
+        }
+        if (message.find("raised rights") == std::string::npos || PortIn(0x302) != 0xFF) {
+            return "refused wrongly: " + message;
+        }
+        options = STARTUP_OPTIONS{};
+        if (ParseAs(rights, {"--port", "sim", "--base", "0"}, &options, &message) != STARTUP_OK ||
+            OpenStartupPort(options, &message) != STARTUP_OK) {
+            return "the simulated card was refused: " + message;
         }
         if (DropPrivileges(&message) != STARTUP_OK) {
             return "DropPrivileges: " + message;
@@ -290,13 +322,98 @@ TEST_F(SudoDropTest, ASetuidRootStartContinuesAsTheRealUser) {
         if (getuid() != 65534 || geteuid() != 65534 || getgid() != 65534 || getegid() != 65534) {
             return "still root in some id";
         }
-        if (setuid(0) == 0 || seteuid(0) == 0) {
+        if (setuid(0) == 0 || seteuid(0) == 0 || setegid(0) == 0) {
             return "root could be regained";
         }
-        if (PortIn(0x302) != 0x10) {
-            return "port read failed after the drop";
+        PortOut(0x3, 0x8B);
+        if (PortIn(0x2) != 0x10) {
+            return "the simulated card does not answer after the drop";
         }
         CloseStartupPort();
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(Contents(file), before);
+}
+
+// Through sudo, the same: the rights are seen as raised, and a file of the
+// user's choosing is refused.
+TEST_F(SudoDropTest, ThroughSudoAnotherFileIsRefused) {
+    const std::string file = path;
+    const std::string before = Contents(file);
+    const std::string failure = RunInChild([&]() -> std::string {
+        setenv("SUDO_UID", "65534", 1);
+        setenv("SUDO_GID", "65534", 1);
+        STARTUP_RIGHTS rights = ProcessRights();
+        if (rights.kind != RIGHTS_SUDO) {
+            return "root through sudo is not seen as raised rights";
+        }
+        rights.siteSettings = file + ".no-such-settings";
+        STARTUP_OPTIONS options;
+        std::string message;
+        if (ParseAs(rights, {"--port=" + file, "--base=0"}, &options, &message) != STARTUP_BAD_OPTION ||
+            message.find("through sudo") == std::string::npos) {
+            return "not refused: " + message;
+        }
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(Contents(file), before);
+}
+
+// Only root that came through sudo for another user is raised; root itself,
+// sudo run by root, and a user who sets SUDO_UID keep their own rights.
+TEST_F(SudoDropTest, RightsAreRaisedOnlyForRootThroughSudo) {
+    const struct {
+        const char* sudoUid;  // nullptr: unset
+        bool asNobody;
+        STARTUP_RIGHTS_KIND kind;
+    } cases[] = {
+        {nullptr, false, RIGHTS_OWN},
+        {"1000", false, RIGHTS_SUDO},
+        {"0", false, RIGHTS_OWN},
+        {"x", false, RIGHTS_SUDO},  // malformed: held to the settings, and the drop refuses it
+        {"1000", true, RIGHTS_OWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sudoUid != nullptr ? c.sudoUid : "unset");
+        const std::string failure = RunInChild([&]() -> std::string {
+            if (c.sudoUid != nullptr) {
+                setenv("SUDO_UID", c.sudoUid, 1);
+            } else {
+                unsetenv("SUDO_UID");
+            }
+            if (c.asNobody && setresuid(65534, 65534, 65534) != 0) {
+                return "setresuid failed";
+            }
+            const STARTUP_RIGHTS rights = ProcessRights();
+            if (rights.kind != c.kind || rights.siteSettings != "/etc/karvo-scan.conf") {
+                return "rights " + std::to_string(rights.kind) + " from " + rights.siteSettings;
+            }
+            return "";
+        });
+        EXPECT_EQ(failure, "");
+    }
+}
+
+// Installed set-group-ID: the group goes from the effective and saved ids.
+TEST_F(SudoDropTest, ASetgidStartLeavesItsGroup) {
+    const std::string failure = RunInChild([]() -> std::string {
+        unsetenv("SUDO_UID");
+        if (setresgid(65534, 0, 0) != 0 || setresuid(65534, 65534, 65534) != 0) {
+            return "could not act as a set-group-ID start";
+        }
+        std::string message;
+        if (DropPrivileges(&message) != STARTUP_OK) {
+            return "DropPrivileges: " + message;
+        }
+        gid_t real = 0;
+        gid_t effective = 0;
+        gid_t saved = 0;
+        getresgid(&real, &effective, &saved);
+        if (real != 65534 || effective != 65534 || saved != 65534 || setegid(0) == 0) {
+            return "the group is still held: " + std::to_string(effective) + "/" + std::to_string(saved);
+        }
         return "";
     });
     EXPECT_EQ(failure, "");
