@@ -15,6 +15,7 @@
 #include "platform/port/port_file.h"
 #include "platform/port/port_trace.h"
 #include "platform/port/portio.h"
+#include "platform/startup/card_lock.h"
 #include "platform/startup/quote.h"
 #include "platform/startup/site.h"
 #include "platform/startup/startup_sim.h"
@@ -110,6 +111,29 @@ int CannotOpen(const std::string& what, const std::string& reason, const std::st
     *message = "cannot open " + what + ": " + reason + ". " + remedy;
     return STARTUP_CANNOT_OPEN;
 }
+
+// The card's locks for the port the options choose: a port file's own, and
+// for the kernel's I/O space (direct or /dev/port) the base's lock file.
+int LockCard(const STARTUP_OPTIONS& options, const std::string& lockFolder, std::string* message) {
+    const std::string range = AddressRange(options.base);
+    if (options.port == "direct" || IsKernelPortFile(options.port)) {
+        const int locked = LockCardBase(options.base, lockFolder, range, message);
+        if (locked != STARTUP_OK) {
+            return locked;
+        }
+    }
+    if (options.port != "direct") {
+        const int locked = LockPortFile(options.port, range, message);
+        if (locked == STARTUP_CANNOT_OPEN) {
+            UnlockCard();
+            return locked;
+        }
+        // STARTUP_NOT_MINE: the file cannot be opened, and the port open says why.
+    }
+    return STARTUP_OK;
+}
+
+int OpenChosenPort(const STARTUP_OPTIONS& options, std::string* message);
 
 bool IsPermissionError(int error) { return error == EACCES || error == EPERM; }
 
@@ -263,8 +287,24 @@ std::string StartupUsage(const char* programName) {
     return text;
 }
 
-int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message) {
+int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const char* lockFolder) {
     CloseStartupPort();
+    if (options.port != "sim") {
+        const int locked = LockCard(options, lockFolder != nullptr ? lockFolder : CARD_LOCK_FOLDER, message);
+        if (locked != STARTUP_OK) {
+            return locked;
+        }
+    }
+    const int opened = OpenChosenPort(options, message);
+    if (opened != STARTUP_OK) {
+        UnlockCard();
+    }
+    return opened;
+}
+
+namespace {
+
+int OpenChosenPort(const STARTUP_OPTIONS& options, std::string* message) {
     const std::string range = AddressRange(options.base);
     PORT_TRANSPORT transport{};
     std::string reason;
@@ -289,6 +329,8 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message) {
     SetPortTransport(transport);
     return STARTUP_OK;
 }
+
+}  // namespace
 
 int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message) {
     if (options.traceFile.empty()) {
@@ -315,4 +357,5 @@ void CloseStartupPort() {
     CloseSimPort();
     ClosePortFile();
     CloseDirectPorts();
+    UnlockCard();
 }

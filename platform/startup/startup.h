@@ -49,10 +49,12 @@ bool ParseBaseAddress(const std::string& text, uint16_t* base);
 // The text of --help: one line per option, the default transport named.
 std::string StartupUsage(const char* programName);
 
-// Opens and installs the transport the options choose. On failure returns
-// STARTUP_CANNOT_OPEN with a message naming the transport, the address
-// range, the system's reason and how to grant access.
-int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message);
+// Opens and installs the transport the options choose, after locking the
+// card against a second program (the lock files of direct in lockFolder;
+// see card_lock.h). On failure returns STARTUP_CANNOT_OPEN with a message
+// naming the transport, the address range, the system's reason and what to
+// do, or the process that holds the card.
+int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const char* lockFolder = nullptr);
 
 // Puts the access trace, when the options ask for one, around the installed
 // transport. Called after DropPrivileges, so the trace file is made with

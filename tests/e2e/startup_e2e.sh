@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up cases as a user meets them: each command with the exit code, the
 # one line it must print and what it must leave on disk; then the base read
-# as hexadecimal on a real scan, help into a full disk, and one program per
-# port file.
+# as hexadecimal on a real scan, help into a full disk, and two programs on
+# one port file.
 . "$(dirname "$0")/lib.sh"
 
 start_display
@@ -56,5 +56,19 @@ press alt+s
 quit_by_menu
 head -n 4 "$E2E_WORK/trace" | tr '\n' ' ' | grep -qx 'out 0x303 0x80 out 0x303 0x8b out 0x300 0x00 in 0x302 0x10 ' ||
     fail "--base 300: the scan did not start at 0x300: $(head -n 4 "$E2E_WORK/trace" | tr '\n' ' ')"
+
+# One program per port file: a second start on it is refused, names the
+# first, and leaves the file alone.
+start_karvo --port "$PORT"
+FIRST_PID=$KARVO_PID
+wait_main_window >/dev/null
+PORT_SUM=$(md5sum <"$PORT")
+rc=0
+QT_QPA_PLATFORM=xcb timeout "$E2E_TIMEOUT_S" "$KARVO" --port "$PORT" >/dev/null 2>"$E2E_WORK/second" || rc=$?
+[ "$rc" -eq 1 ] || fail "a second program on the port file: exit code $rc, expected 1"
+grep -qF "port file \"$PORT\" for 0x300-0x303 is in use by process $FIRST_PID (\"karvo\")" "$E2E_WORK/second" ||
+    fail "the second program does not name the first: $(cat "$E2E_WORK/second")"
+[ "$(md5sum <"$PORT")" = "$PORT_SUM" ] || fail "the second program changed the port file"
+quit_by_menu
 
 echo "PASS"

@@ -101,7 +101,9 @@ TEST(DropPrivileges, LeavesNoCapabilityInAnySet) {
 }
 
 TEST(DropPrivileges, DirectPortsAreRefusedOnceCapabilitiesAreGone) {
-    const std::string failure = RunInChild([]() -> std::string {
+    char lockFolder[] = "/tmp/karvo-locks-XXXXXX";  // the card's lock file goes here, not to /run/lock
+    ASSERT_NE(mkdtemp(lockFolder), nullptr);
+    const std::string failure = RunInChild([&]() -> std::string {
         unsetenv("SUDO_UID");
         std::string message;
         if (DropPrivileges(&message) != STARTUP_OK) {
@@ -109,7 +111,7 @@ TEST(DropPrivileges, DirectPortsAreRefusedOnceCapabilitiesAreGone) {
         }
         STARTUP_OPTIONS options;
         options.port = "direct";
-        if (OpenStartupPort(options, &message) != STARTUP_CANNOT_OPEN) {
+        if (OpenStartupPort(options, &message, lockFolder) != STARTUP_CANNOT_OPEN) {
             return "direct opened without cap_sys_rawio";
         }
         // The remedy depends on why: no permission (root that lost its
@@ -131,6 +133,8 @@ TEST(DropPrivileges, DirectPortsAreRefusedOnceCapabilitiesAreGone) {
         }
         return "";
     });
+    unlink((std::string(lockFolder) + "/karvo-scan-0x300.lock").c_str());
+    rmdir(lockFolder);
     EXPECT_EQ(failure, "");
 }
 

@@ -1,0 +1,262 @@
+// One program per card: a second process on the same port file or the same
+// base is refused and told which process holds it; the simulator is never
+// locked; the shared lock folder cannot be turned against the files of
+// others. The first program is a forked child that holds what it took.
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/port/portio.h"
+#include "platform/startup/card_lock.h"
+#include "platform/startup/quote.h"
+#include "platform/startup/startup.h"
+
+namespace {
+
+// A second program: a child named name that runs take and, when it gave
+// STARTUP_OK, holds what it took until Release.
+class Holder {
+public:
+    int Start(const char* name, const std::function<int()>& take) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) {
+            return -1;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(release[1]);
+            prctl(PR_SET_NAME, name, 0, 0, 0);
+            const int result = take();
+            if (write(ready[1], &result, sizeof result) != sizeof result) {
+                _exit(2);
+            }
+            char byte;
+            while (read(release[0], &byte, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        int result = -1;
+        if (read(ready[0], &result, sizeof result) != sizeof result) {
+            result = -1;
+        }
+        close(ready[0]);
+        return result;
+    }
+    void Release() {
+        if (pid > 0) {
+            close(release[1]);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~Holder() { Release(); }
+    pid_t pid = -1;
+
+private:
+    int release[2] = {-1, -1};
+};
+
+class CardLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/karvo-lock-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        lockFile = dir + "/karvo-scan-0x300.lock";
+    }
+    void TearDown() override {
+        CloseStartupPort();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string File(const std::string& name, const std::string& content) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    int Open(const std::string& port, uint16_t base, std::string* message) {
+        STARTUP_OPTIONS options;
+        options.port = port;
+        options.base = base;
+        return OpenStartupPort(options, message, dir.c_str());
+    }
+    std::string InUseBy(const Holder& holder, const char* name) {
+        return "is in use by process " + std::to_string(holder.pid) + " (" + QuotedName(name) +
+               "); only one program may drive a card at a time: end that one first";
+    }
+    std::string dir;
+    std::string lockFile;
+};
+
+TEST_F(CardLockTest, ASecondProgramOnThePortFileIsRefusedAndToldWhoHasIt) {
+    const std::string port = File("port", std::string(0x400, '\0'));
+    const std::string alias = dir + "/alias";
+    ASSERT_EQ(symlink(port.c_str(), alias.c_str()), 0);
+    Holder first;
+    ASSERT_EQ(first.Start("karvo-read", [&] {
+        std::string message;
+        return Open(port, 0x300, &message);
+    }), STARTUP_OK);
+    // The file is the card, whatever its name and whichever base.
+    for (const auto& [path, base] : {std::pair{port, 0x300}, std::pair{alias, 0x2A0}}) {
+        SCOPED_TRACE(path);
+        std::string message;
+        EXPECT_EQ(Open(path, static_cast<uint16_t>(base), &message), STARTUP_CANNOT_OPEN);
+        char range[32];
+        std::snprintf(range, sizeof range, "0x%x-0x%x", base, base + 3);
+        EXPECT_EQ(message, "port file " + QuotedName(path) + " for " + range + " " + InUseBy(first, "karvo-read"));
+        EXPECT_EQ(PortIn(0x302), 0xFF);  // nothing installed
+    }
+    first.Release();
+    std::string message;
+    EXPECT_EQ(Open(port, 0x300, &message), STARTUP_OK) << message;
+}
+
+TEST_F(CardLockTest, ASecondProgramOnTheBaseIsRefusedAndTheLockEndsWithTheOpen) {
+    Holder first;
+    const char* name = "kar\x1b[2Jvo";  // a process names itself: quoted
+    ASSERT_EQ(first.Start(name, [&] {
+        std::string message;
+        return LockCardBase(0x300, dir, "0x300-0x303", &message);
+    }), STARTUP_OK);
+    struct stat info {};
+    ASSERT_EQ(lstat(lockFile.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(Read(lockFile), std::to_string(first.pid) + "\n");
+
+    std::string message;
+    EXPECT_EQ(Open("direct", 0x300, &message), STARTUP_CANNOT_OPEN);
+    EXPECT_EQ(message, "the card at 0x300-0x303 " + InUseBy(first, name));
+    // Another base is another card (whether this kernel then grants it).
+    message.clear();
+    Open("direct", 0x280, &message);
+    EXPECT_EQ(message.find("in use"), std::string::npos) << message;
+    CloseStartupPort();
+    first.Release();
+
+    // Now it is free. A refused open keeps no lock; a granted one keeps
+    // it until the port is closed.
+    message.clear();
+    if (Open("direct", 0x300, &message) == STARTUP_OK) {
+        CloseStartupPort();
+    }
+    EXPECT_EQ(message.find("in use"), std::string::npos) << message;
+    Holder next;
+    EXPECT_EQ(next.Start("karvo", [&] {
+        std::string ignored;
+        return LockCardBase(0x300, dir, "0x300-0x303", &ignored);
+    }), STARTUP_OK);
+}
+
+TEST_F(CardLockTest, TheSimulatorIsNotLocked) {
+    Holder first;
+    ASSERT_EQ(first.Start("karvo", [&] {
+        std::string message;
+        return Open("sim", 0x300, &message);
+    }), STARTUP_OK);
+    std::string message;
+    EXPECT_EQ(Open("sim", 0x300, &message), STARTUP_OK) << message;
+    EXPECT_NE(access(lockFile.c_str(), F_OK), 0);
+}
+
+// The kernel's port file reaches the same ports as direct, under any name.
+TEST_F(CardLockTest, TheKernelsPortFileSharesTheLockOfDirect) {
+    const std::string node = dir + "/port-device";
+    if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 4)) != 0) {
+        GTEST_SKIP() << "cannot make a character device 1:4 here: " << std::strerror(errno);
+    }
+    EXPECT_TRUE(IsKernelPortFile(node));
+    EXPECT_FALSE(IsKernelPortFile(File("port", std::string(0x400, '\0'))));
+    EXPECT_FALSE(IsKernelPortFile("direct"));
+    Holder first;
+    ASSERT_EQ(first.Start("karvo", [&] {
+        std::string message;
+        return LockCardBase(0x300, dir, "0x300-0x303", &message);
+    }), STARTUP_OK);
+    std::string message;
+    EXPECT_EQ(Open(node, 0x300, &message), STARTUP_CANNOT_OPEN);
+    EXPECT_EQ(message, "the card at 0x300-0x303 " + InUseBy(first, "karvo"));
+}
+
+// What another user may leave in the shared folder: nothing is followed or
+// written but a lock file of this user's own, and nothing holds the start.
+TEST_F(CardLockTest, TheLockFolderCannotBeTurnedAgainstOtherFiles) {
+    const std::string victim = File("victim", "precious\n");
+    const struct {
+        const char* name;
+        std::function<int()> plant;  // 0 when planted
+        int result;
+        std::string lockContent;     // after the lock was taken; "-" not looked at
+        const char* message;
+    } cases[] = {
+        {"a symbolic link", [&] { return symlink(victim.c_str(), lockFile.c_str()); }, STARTUP_CANNOT_OPEN, "-",
+         "it is a symbolic link, which is never followed"},
+        {"a hard link", [&] { return link(victim.c_str(), lockFile.c_str()); }, STARTUP_OK, "precious\n", ""},
+        {"a FIFO", [&] { return mkfifo(lockFile.c_str(), 0666); }, STARTUP_CANNOT_OPEN, "-", "it is not a plain file"},
+        {"a directory", [&] { return mkdir(lockFile.c_str(), 0755); }, STARTUP_CANNOT_OPEN, "-",
+         "it is not a plain file"},
+        {"another user's file", [&] { File("karvo-scan-0x300.lock", "4321\n"); return chown(lockFile.c_str(), 65534, 65534); },
+         STARTUP_OK, "4321\n", ""},
+        {"an old lock of ours", [&] { File("karvo-scan-0x300.lock", "999999\n"); return 0; }, STARTUP_OK,
+         std::to_string(getpid()) + "\n", ""},
+        {"a new lock under umask 077", [&] { umask(077); return 0; }, STARTUP_OK, std::to_string(getpid()) + "\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mode_t mask = umask(022);
+        umask(mask);
+        if (std::string(c.name) == "another user's file" && geteuid() != 0) {
+            continue;  // giving a file away needs root
+        }
+        ASSERT_EQ(c.plant(), 0) << std::strerror(errno);
+        std::string message;
+        EXPECT_EQ(LockCardBase(0x300, dir, "0x300-0x303", &message), c.result) << message;
+        umask(mask);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(Read(victim), "precious\n");
+        if (c.lockContent != "-") {
+            EXPECT_EQ(Read(lockFile), c.lockContent);
+        }
+        if (c.result == STARTUP_OK && std::string(c.name) == "a new lock under umask 077") {
+            struct stat info {};
+            ASSERT_EQ(stat(lockFile.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0644u);
+        }
+        UnlockCard();
+        unlink(lockFile.c_str());
+        rmdir(lockFile.c_str());
+    }
+}
+
+TEST_F(CardLockTest, AMissingLockFolderIsNamed) {
+    std::string message;
+    EXPECT_EQ(LockCardBase(0x300, dir + "/none", "0x300-0x303", &message), STARTUP_CANNOT_OPEN);
+    EXPECT_EQ(message, "cannot lock the ports 0x300-0x303 with the lock file " +
+                           QuotedName(dir + "/none/karvo-scan-0x300.lock") + ": the lock folder does not exist");
+}
+
+}  // namespace
