@@ -1,6 +1,11 @@
-// Least privilege once the port is open: every capability goes from every
-// set, a process started through sudo continues as the invoking user, and a
-// setuid-root binary as the user who started it.
+// Least privilege once the port is open. No capability is left in the
+// effective, permitted, inheritable or ambient set. The bounding set, which
+// caps what any later exec could gain, is emptied where the process may do
+// so (that takes CAP_SETPCAP: root, sudo, setuid root); a binary given only
+// file capabilities cannot, and keeps the bounding set every process of its
+// user has. Through sudo the process continues as the invoking user, a
+// setuid-root or setgid binary as the user and group who started it; root
+// itself stays user 0, without any capability.
 // The open port file stays usable and ioperm's grant survives setuid, so
 // nothing the program does later needs what is given up here.
 #include <grp.h>
@@ -51,7 +56,8 @@ bool AnyCapabilityLeft() {
 }
 
 // The bounding set limits what any later exec could gain; dropping from it
-// needs CAP_SETPCAP, so it goes first, and only where it is permitted.
+// needs CAP_SETPCAP, so it goes first, while that may still be held. Without
+// CAP_SETPCAP each drop fails and the set stays as it was.
 void DropBoundingSet() {
     for (int cap = 0; cap <= CAP_LAST_CAP + 32; ++cap) {
         if (prctl(PR_CAPBSET_READ, cap, 0, 0, 0) < 0) {
@@ -186,7 +192,8 @@ int DropPrivileges(std::string* message) {
 
     // After setuid to a non-root user the kernel has already cleared the
     // permitted and effective sets; this covers root without sudo and a
-    // binary given capabilities with setcap.
+    // binary given capabilities with setcap. The ambient set can hold only
+    // what is permitted, so it is empty with the permitted set.
     if (!CapabilitySetNone() || AnyCapabilityLeft()) {
         *message = "cannot drop capabilities: " + SystemReason();
         return STARTUP_CANNOT_OPEN;

@@ -104,7 +104,8 @@ int ParseSettings(const std::string& path, const std::string& text, SITE_SETTING
 }
 
 std::string RaisedBy(STARTUP_RIGHTS_KIND kind) {
-    return kind == RIGHTS_SUDO ? "as root through sudo" : "with raised rights (file capabilities, set-user-ID or set-group-ID)";
+    return kind == RIGHTS_SUDO ? "as root through sudo"
+                               : "with raised rights (file capabilities, set-user-ID or set-group-ID)";
 }
 
 }  // namespace

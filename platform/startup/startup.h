@@ -58,13 +58,16 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const 
 
 // Puts the access trace, when the options ask for one, around the installed
 // transport. Called after DropPrivileges, so the trace file is made with
-// the invoking user's rights, never root's. On failure closes the port and
+// the invoking user's rights, never with borrowed ones (started by root
+// itself: user 0 without any capability). On failure closes the port and
 // returns STARTUP_CANNOT_OPEN with a message.
 int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message);
 
-// Gives up what the open port no longer needs: every capability and, when
-// started through sudo, root itself. Returns STARTUP_OK or
-// STARTUP_CANNOT_OPEN with a message.
+// Gives up what the open port no longer needs: every effective, permitted,
+// inheritable and ambient capability, the bounding set where the process
+// may empty it (root, sudo, setuid root; not with file capabilities alone),
+// and root or a set-group-ID group where they were borrowed (sudo, setuid,
+// setgid). Returns STARTUP_OK or STARTUP_CANNOT_OPEN with a message.
 int DropPrivileges(std::string* message);
 
 // Flushes and closes the trace and the transport (at program end).

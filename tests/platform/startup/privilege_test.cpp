@@ -1,6 +1,8 @@
 // The privilege drop, each case in a forked child so the test process keeps
-// what it has: no capability left in any set, and under sudo the invoking
-// user's ids with root out of reach, while a port opened before still works.
+// what it has: no effective, permitted, inheritable or ambient capability,
+// the bounding set empty where the process may empty it, under sudo the
+// invoking user's ids with root out of reach while a port opened before
+// still works; and with raised rights, another port file refused.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,7 +87,7 @@ bool HadSetPcap() {
     return false;
 }
 
-TEST(DropPrivileges, LeavesNoCapabilityInAnySet) {
+TEST(DropPrivileges, LeavesNoCapabilityAndEmptiesTheBoundingSetWhereItMay) {
     const bool canDropBounding = HadSetPcap();
     const std::string failure = RunInChild([&]() -> std::string {
         unsetenv("SUDO_UID");
