@@ -51,9 +51,10 @@ pid_t LockHolder(int fd) {
         unsigned devMajor = 0;
         unsigned devMinor = 0;
         unsigned long inode = 0;
-        if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &devMajor, &devMinor, &inode) == 5 &&
-            std::strcmp(kind, "FLOCK") == 0 && devMajor == major(info.st_dev) && devMinor == minor(info.st_dev) &&
-            inode == info.st_ino && pid > 0) {
+        const int fields =
+            std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &devMajor, &devMinor, &inode);
+        if (fields == 5 && std::strcmp(kind, "FLOCK") == 0 && devMajor == major(info.st_dev) &&
+            devMinor == minor(info.st_dev) && inode == info.st_ino && pid > 0) {
             holder = pid;
         }
     }
@@ -149,7 +150,8 @@ std::string LockFileProblem(int error) {
         return "the lock folder does not exist";
     case EACCES:
     case EPERM:
-        return std::string(std::strerror(error)) + "; the lock folder must let every user make files (mode 1777)";
+        return std::string(std::strerror(error)) +
+               "; the lock folder must let every user make files (mode 1777)";
     default:
         return std::strerror(error);
     }
@@ -225,8 +227,8 @@ int LockCardBase(uint16_t base, const std::string& lockFolder, const std::string
 
 bool IsKernelPortFile(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && major(info.st_rdev) == KERNEL_PORT_MAJOR &&
-           minor(info.st_rdev) == KERNEL_PORT_MINOR;
+    return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+           major(info.st_rdev) == KERNEL_PORT_MAJOR && minor(info.st_rdev) == KERNEL_PORT_MINOR;
 }
 
 void UnlockCard() {

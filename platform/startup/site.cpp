@@ -134,6 +134,11 @@ int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* 
         if (error == ENOENT) {
             return STARTUP_OK;
         }
+        if (error == EACCES) {
+            return Refuse(path, std::string(std::strerror(error)) +
+                                    "; every user of the program must be able to read it: chmod 644 " + path,
+                          message);
+        }
         return Refuse(path, error == ELOOP ? "it is a symbolic link; it must be a file of its own"
                                            : std::string(std::strerror(error)), message);
     }

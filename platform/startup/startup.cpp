@@ -133,6 +133,8 @@ int LockCard(const STARTUP_OPTIONS& options, const std::string& lockFolder, std:
     return STARTUP_OK;
 }
 
+// Opens and installs the transport once the card is locked (below
+// OpenStartupPort).
 int OpenChosenPort(const STARTUP_OPTIONS& options, std::string* message);
 
 bool IsPermissionError(int error) { return error == EACCES || error == EPERM; }
@@ -202,7 +204,8 @@ std::string TraceFileRemedy(int error) {
 bool ParseBaseAddress(const std::string& text, uint16_t* base) {
     const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string digits = prefixed ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    if (digits.empty() || digits.size() > 8 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
         return false;
     }
     const unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);

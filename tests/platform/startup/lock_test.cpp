@@ -127,7 +127,8 @@ TEST_F(CardLockTest, ASecondProgramOnThePortFileIsRefusedAndToldWhoHasIt) {
         EXPECT_EQ(Open(path, static_cast<uint16_t>(base), &message), STARTUP_CANNOT_OPEN);
         char range[32];
         std::snprintf(range, sizeof range, "0x%x-0x%x", base, base + 3);
-        EXPECT_EQ(message, "port file " + QuotedName(path) + " for " + range + " " + InUseBy(first, "karvo-read"));
+        EXPECT_EQ(message,
+                  "port file " + QuotedName(path) + " for " + range + " " + InUseBy(first, "karvo-read"));
         EXPECT_EQ(PortIn(0x302), 0xFF);  // nothing installed
     }
     first.Release();
@@ -213,17 +214,23 @@ TEST_F(CardLockTest, TheLockFolderCannotBeTurnedAgainstOtherFiles) {
         std::string lockContent;     // after the lock was taken; "-" not looked at
         const char* message;
     } cases[] = {
-        {"a symbolic link", [&] { return symlink(victim.c_str(), lockFile.c_str()); }, STARTUP_CANNOT_OPEN, "-",
-         "it is a symbolic link, which is never followed"},
+        {"a symbolic link", [&] { return symlink(victim.c_str(), lockFile.c_str()); }, STARTUP_CANNOT_OPEN,
+         "-", "it is a symbolic link, which is never followed"},
         {"a hard link", [&] { return link(victim.c_str(), lockFile.c_str()); }, STARTUP_OK, "precious\n", ""},
-        {"a FIFO", [&] { return mkfifo(lockFile.c_str(), 0666); }, STARTUP_CANNOT_OPEN, "-", "it is not a plain file"},
+        {"a FIFO", [&] { return mkfifo(lockFile.c_str(), 0666); }, STARTUP_CANNOT_OPEN, "-",
+         "it is not a plain file"},
         {"a directory", [&] { return mkdir(lockFile.c_str(), 0755); }, STARTUP_CANNOT_OPEN, "-",
          "it is not a plain file"},
-        {"another user's file", [&] { File("karvo-scan-0x300.lock", "4321\n"); return chown(lockFile.c_str(), 65534, 65534); },
+        {"another user's file",
+         [&] {
+             File("karvo-scan-0x300.lock", "4321\n");
+             return chown(lockFile.c_str(), 65534, 65534);
+         },
          STARTUP_OK, "4321\n", ""},
         {"an old lock of ours", [&] { File("karvo-scan-0x300.lock", "999999\n"); return 0; }, STARTUP_OK,
          std::to_string(getpid()) + "\n", ""},
-        {"a new lock under umask 077", [&] { umask(077); return 0; }, STARTUP_OK, std::to_string(getpid()) + "\n", ""},
+        {"a new lock under umask 077", [&] { umask(077); return 0; }, STARTUP_OK,
+         std::to_string(getpid()) + "\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -227,7 +228,8 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
          "--port direct with --base 0x300"},
         {RIGHTS_SUDO, "port = /dev/port\nbase = 0x280", {"--port", "direct"}, STARTUP_BAD_OPTION, "", 0,
          "--port /dev/port with --base 0x280"},
-        {RIGHTS_SUDO, "port = /dev/port\nbase = 0x280", {"--port", "/dev/port"}, STARTUP_OK, "/dev/port", 0x280, ""},
+        {RIGHTS_SUDO, "port = /dev/port\nbase = 0x280", {"--port", "/dev/port"}, STARTUP_OK, "/dev/port", 0x280,
+         ""},
         // Settings that are not understood stop the start.
         {RIGHTS_SECURE_EXEC, "bogus = 1", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
          "line 1: unknown setting \"bogus\"; known: base, port"},
@@ -262,6 +264,31 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
             }
         }
     }
+}
+
+// The settings are read with the user's own file rights (a program given
+// capabilities runs as its user), so they must be readable by everyone.
+TEST_F(SiteSettingsTest, SettingsTheUserCannotReadAreNamed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "reading as another user needs root";
+    }
+    Settings("base = 0x280");
+    chmod(rights.siteSettings.c_str(), 0600);
+    chmod(dir.c_str(), 0755);
+    const pid_t child = fork();
+    if (child == 0) {
+        STARTUP_OPTIONS options;
+        std::string message;
+        const bool named = setresuid(65534, 65534, 65534) == 0 &&
+                           Parse({"--port", "direct"}, &options, &message, rights) == STARTUP_CANNOT_OPEN &&
+                           message.find(std::string(std::strerror(EACCES)) +
+                                        "; every user of the program must be able to read it: chmod 644") !=
+                               std::string::npos;
+        _exit(named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A settings file that someone besides root could have written is refused,
