@@ -62,6 +62,8 @@ bool OpenDirectPorts(uint16_t base, PORT_TRANSPORT* transport, std::string* reas
         if (error == ENOSYS) {
             // Some kernels and sandboxes have no port permission bitmap.
             *remedy = "This kernel grants no port access; use a port file such as /dev/port, or --port sim.";
+        } else if (error != EPERM) {
+            *remedy = "Use a port file such as /dev/port, or --port sim.";
         } else if (geteuid() == 0) {
             *remedy = "Root was refused too: this process lacks cap_sys_rawio (containers withhold it); "
                       "use a machine where root reaches the card, or --port sim.";
