@@ -6,7 +6,8 @@
 # /etc/karvo-scan.conf can, the trace is made with nobody's rights, and the
 # running program holds no capability and no root id. Each case runs in a
 # private mount namespace whose /etc is an overlay, so the settings file is
-# the test's own and the machine's /etc is never touched.
+# the test's own and the machine's /etc is never touched, and whose
+# /run/lock is empty, so no lock file is left behind.
 . "$(dirname "$0")/lib.sh"
 
 skip() {
@@ -53,6 +54,7 @@ as_nobody() {
     assert_no_key_held "before the program starts"
     QT_QPA_PLATFORM=xcb unshare -m --propagation private bash -c '
         mount -t overlay overlay -o "lowerdir=/etc,upperdir=$1/upper,workdir=$1/work" /etc || exit 97
+        if [ -d /run/lock ]; then mount -t tmpfs -o mode=1777 tmpfs /run/lock || exit 98; fi
         rm -f /etc/karvo-scan.conf
         if [ "$2" != - ]; then printf "%s\n" "$2" >/etc/karvo-scan.conf && chmod "$3" /etc/karvo-scan.conf; fi
         shift 3
