@@ -57,6 +57,32 @@ int CheckOwner(const std::string& path, const struct stat& info, std::string* me
     return STARTUP_OK;
 }
 
+// The whole text of the open settings file, once it proved to be root's.
+int ReadOwnedText(int fd, const std::string& path, std::string* text, std::string* message) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        return Refuse(path, std::strerror(errno), message);
+    }
+    const int owner = CheckOwner(path, info, message);
+    if (owner != STARTUP_OK) {
+        return owner;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return Refuse(path, std::strerror(errno), message);
+        }
+        text->append(buffer, static_cast<size_t>(n));
+        if (text->size() > SETTINGS_MAX_BYTES) {
+            return Refuse(path, "it is longer than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes", message);
+        }
+    }
+    return STARTUP_OK;
+}
+
 // "key = value" lines, "#" to the end of a line is a comment.
 int ParseSettings(const std::string& path, const std::string& text, SITE_SETTINGS* site,
                   std::string* message) {
@@ -131,41 +157,22 @@ int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* 
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (error == ENOENT) {
-            return STARTUP_OK;
-        }
-        if (error == EACCES) {
+        switch (error) {
+        case ENOENT:
+            return STARTUP_OK;  // no settings: the defaults
+        case EACCES:
             return Refuse(path, std::string(std::strerror(error)) +
                                     "; every user of the program must be able to read it: chmod 644 " + path,
                           message);
+        case ELOOP:
+            return Refuse(path, "it is a symbolic link; it must be a file of its own", message);
+        default:
+            return Refuse(path, std::strerror(error), message);
         }
-        return Refuse(path, error == ELOOP ? "it is a symbolic link; it must be a file of its own"
-                                           : std::string(std::strerror(error)), message);
     }
-    struct stat info {};
-    int result = fstat(fd, &info) == 0 ? CheckOwner(path, info, message)
-                                       : Refuse(path, std::strerror(errno), message);
     std::string text;
-    if (result == STARTUP_OK && static_cast<size_t>(info.st_size) > SETTINGS_MAX_BYTES) {
-        result = Refuse(path, "it is longer than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes", message);
-    }
-    if (result == STARTUP_OK) {
-        char buffer[4096];
-        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0 && text.size() <= SETTINGS_MAX_BYTES;) {
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                result = Refuse(path, std::strerror(errno), message);
-                break;
-            }
-            text.append(buffer, static_cast<size_t>(n));
-        }
-    }
+    const int result = ReadOwnedText(fd, path, &text, message);
     close(fd);
-    if (result == STARTUP_OK && text.size() > SETTINGS_MAX_BYTES) {
-        result = Refuse(path, "it is longer than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes", message);
-    }
     return result == STARTUP_OK ? ParseSettings(path, text, site, message) : result;
 }
 
