@@ -105,10 +105,36 @@ int InUse(const std::string& what, pid_t holder, std::string* message) {
     return STARTUP_CANNOT_OPEN;
 }
 
-// Opens the lock file, made new when there is none. *mayWrite is set when
-// the file is this user's own and has no other name, so writing to it can
-// touch nothing else.
-int OpenLockFile(const std::string& path, bool* mayWrite) {
+// Why a new lock file could not be made.
+std::string CreateProblem(int error) {
+    switch (error) {
+    case ENOENT:
+        return "the lock folder does not exist";
+    case EACCES:
+    case EPERM:
+        return std::string(std::strerror(error)) + "; the lock folder must let every user make files (mode 1777)";
+    default:
+        return std::strerror(error);
+    }
+}
+
+// Why what stands at the lock file's name cannot be used as one.
+std::string ExistingProblem(int error) {
+    switch (error) {
+    case ELOOP:
+        return "it is a symbolic link, which is never followed; the administrator removes it";
+    case EISDIR:
+    case ENXIO:
+        return "it is not a plain file; the administrator removes it";
+    default:
+        return std::string(std::strerror(error)) + "; the administrator removes it";
+    }
+}
+
+// Opens the lock file, made new when there is none; on failure -1 with the
+// reason in *problem. *mayWrite is set when the file is this user's own and
+// has no other name, so writing to it can touch nothing else.
+int OpenLockFile(const std::string& path, bool* mayWrite, std::string* problem) {
     *mayWrite = false;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -117,6 +143,7 @@ int OpenLockFile(const std::string& path, bool* mayWrite) {
         return fd;
     }
     if (errno != EEXIST) {
+        *problem = CreateProblem(errno);
         return -1;
     }
     // O_NONBLOCK: a FIFO put in its place must not hold the start.
@@ -126,35 +153,17 @@ int OpenLockFile(const std::string& path, bool* mayWrite) {
         writable = false;  // another user's lock file: reading is enough to lock it
         fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
-    if (fd < 0) {
-        return -1;
-    }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        errno = EINVAL;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = fd < 0 ? errno : EISDIR;
+        if (fd >= 0) {
+            close(fd);
+        }
+        *problem = ExistingProblem(error);
         return -1;
     }
     *mayWrite = writable && info.st_uid == geteuid() && info.st_nlink == 1;
     return fd;
-}
-
-std::string LockFileProblem(int error) {
-    switch (error) {
-    case ELOOP:
-        return "it is a symbolic link, which is never followed; the administrator removes it";
-    case EISDIR:
-    case EINVAL:
-        return "it is not a plain file; the administrator removes it";
-    case ENOENT:
-        return "the lock folder does not exist";
-    case EACCES:
-    case EPERM:
-        return std::string(std::strerror(error)) +
-               "; the lock folder must let every user make files (mode 1777)";
-    default:
-        return std::strerror(error);
-    }
 }
 
 }  // namespace
@@ -194,10 +203,10 @@ int LockCardBase(uint16_t base, const std::string& lockFolder, const std::string
     std::snprintf(name, sizeof name, "/karvo-scan-0x%x.lock", base);
     const std::string path = lockFolder + name;
     bool mayWrite = false;
-    const int fd = OpenLockFile(path, &mayWrite);
+    std::string problem;
+    const int fd = OpenLockFile(path, &mayWrite, &problem);
     if (fd < 0) {
-        *message = "cannot lock the ports " + range + " with the lock file " + QuotedName(path) + ": " +
-                   LockFileProblem(errno);
+        *message = "cannot lock the ports " + range + " with the lock file " + QuotedName(path) + ": " + problem;
         return STARTUP_CANNOT_OPEN;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -259,11 +259,26 @@ TEST_F(CardLockTest, TheLockFolderCannotBeTurnedAgainstOtherFiles) {
     }
 }
 
-TEST_F(CardLockTest, AMissingLockFolderIsNamed) {
+TEST_F(CardLockTest, ALockFolderThatCannotBeUsedIsNamed) {
     std::string message;
     EXPECT_EQ(LockCardBase(0x300, dir + "/none", "0x300-0x303", &message), STARTUP_CANNOT_OPEN);
     EXPECT_EQ(message, "cannot lock the ports 0x300-0x303 with the lock file " +
                            QuotedName(dir + "/none/karvo-scan-0x300.lock") + ": the lock folder does not exist");
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a folder closed to another user needs root to try";
+    }
+    chmod(dir.c_str(), 0755);
+    Holder user;
+    EXPECT_EQ(user.Start("karvo", [&] {
+        std::string refused;
+        return setresuid(65534, 65534, 65534) == 0 &&
+                       LockCardBase(0x300, dir, "0x300-0x303", &refused) == STARTUP_CANNOT_OPEN &&
+                       refused.find(std::string(std::strerror(EACCES)) +
+                                    "; the lock folder must let every user make files (mode 1777)") !=
+                           std::string::npos
+                   ? 0
+                   : 1;
+    }), 0);
 }
 
 }  // namespace
