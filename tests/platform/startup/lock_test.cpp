@@ -232,12 +232,14 @@ TEST_F(CardLockTest, TheLockFolderCannotBeTurnedAgainstOtherFiles) {
         {"a new lock under umask 077", [&] { umask(077); return 0; }, STARTUP_OK,
          std::to_string(getpid()) + "\n", ""},
     };
+    bool skipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const mode_t mask = umask(022);
         umask(mask);
         if (std::string(c.name) == "another user's file" && geteuid() != 0) {
-            continue;  // giving a file away needs root
+            skipped = true;
+            continue;
         }
         ASSERT_EQ(c.plant(), 0) << std::strerror(errno);
         std::string message;
@@ -256,6 +258,9 @@ TEST_F(CardLockTest, TheLockFolderCannotBeTurnedAgainstOtherFiles) {
         UnlockCard();
         unlink(lockFile.c_str());
         rmdir(lockFile.c_str());
+    }
+    if (skipped) {
+        GTEST_SKIP() << "the case of another user's lock file needs root, to give the file away";
     }
 }
 

@@ -186,9 +186,6 @@ protected:
 // Raised rights reach only the card the settings name: the command line
 // may repeat the settings or choose the simulated card, nothing else.
 TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "the settings must belong to root, so the test makes them as root";
-    }
     const char* NONE = nullptr;  // no settings file
     const struct {
         STARTUP_RIGHTS_KIND kind;
@@ -242,8 +239,13 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
         {RIGHTS_SECURE_EXEC, "base 0x280\x1b", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
          "line 1: \"base 0x280\\x1b\" is not \"name = value\""},
     };
+    bool skipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args) + (c.settings != nullptr ? c.settings : " (no settings)"));
+        if (c.settings != nullptr && geteuid() != 0) {
+            skipped = true;  // settings must be root's, and only root can make them so
+            continue;
+        }
         if (c.settings != nullptr) {
             Settings(c.settings);
         } else {
@@ -263,6 +265,9 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
                 EXPECT_NE(message.find(QuotedName(rights.siteSettings)), std::string::npos) << message;
             }
         }
+    }
+    if (skipped) {
+        GTEST_SKIP() << "the cases with a settings file need root, which makes them root's";
     }
 }
 
