@@ -84,6 +84,42 @@ kr --help >/dev/full 2>"$WORK/err"; rc=$?
 kr --help >"$WORK/help" 2>"$WORK/err" || fail "--help: exit $?"
 grep -q '^  --frames N  ' "$WORK/help" || fail "--help lacks --frames"
 
+# SIGINT and SIGTERM end it between frames: every frame written is whole.
+for case in "INT 1000 130" "TERM 1000 143" "INT 0 0"; do
+    set -- $case
+    env -u DISPLAY -u QT_QPA_PLATFORM "$KARVO_READ" --frames "$2" --interval 40 --format raw -o "$WORK/sig.raw" 2>"$WORK/err" &
+    pid=$!
+    sleep 0.5
+    kill -"$1" "$pid"
+    rc=0; wait "$pid" || rc=$?
+    [ "$rc" -eq "$3" ] || fail "SIG$1 with --frames $2: exit $rc, expected $3"
+    size=$(stat -c %s "$WORK/sig.raw")
+    [ "$size" -ge 2048 ] && [ $((size % 2048)) -eq 0 ] || fail "SIG$1: $size bytes, not whole frames"
+    [ ! -s "$WORK/err" ] || fail "SIG$1: messages on stderr"
+done
+
+# The progress line: kept in place on a terminal, nothing on a file.
+python3 - "$KARVO_READ" <<'PY' || fail "progress line on a terminal"
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+p = subprocess.run([sys.argv[1], "--frames", "6", "--interval", "100", "--format", "raw", "-o", os.devnull],
+                   stderr=slave, timeout=60)
+os.close(slave)
+seen = b""
+while True:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+if p.returncode != 0 or b"\r6 frames, " not in seen or b" not-ready waits" not in seen or not seen.endswith(b"\n"):
+    sys.exit(f"exit {p.returncode}, terminal saw {seen!r}")
+PY
+kr --frames 3 --interval 10 --format raw -o /dev/null 2>"$WORK/err" || fail "progress: exit $?"
+[ ! -s "$WORK/err" ] || fail "a progress line went to a file: $(cat "$WORK/err")"
+
 # A PNG with no display.
 kr --sim-signal ramp --png "$WORK/screen.png" >/dev/null 2>"$WORK/err" || fail "png: exit $?"
 [ "$(head -c 8 "$WORK/screen.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "png: not a PNG file"

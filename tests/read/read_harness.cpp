@@ -42,6 +42,10 @@ void VirtualSleepUntilUs(void* context, uint64_t us) {
 uint32_t VirtualLinkMs(void* context) {
     auto* time = static_cast<VIRTUAL_TIME*>(context);
     time->nowUs += time->linkStepUs;
+    ++time->linkReadings;
+    if (time->onLinkClock) {
+        time->onLinkClock(time);
+    }
     return static_cast<uint32_t>(time->nowUs / 1000);
 }
 

@@ -27,6 +27,8 @@ struct VIRTUAL_TIME {
     uint64_t linkStepUs = 100;           // added at each link clock reading
     std::vector<uint64_t> sleeps;        // the times asked for, in order
     std::function<void(VIRTUAL_TIME*)> onSleep;  // after each sleep (to raise a signal)
+    uint64_t linkReadings = 0;                    // of the link's millisecond counter
+    std::function<void(VIRTUAL_TIME*)> onLinkClock;  // at each of them
 };
 
 struct READ_RESULT {
