@@ -79,6 +79,8 @@ private:
     uint64_t notReadyWaits_ = 0;
     uint64_t framesTimedOut_ = 0;
     uint64_t lastProgressUs_ = 0;
+    uint64_t firstFrameStartUs_ = 0;
+    uint64_t lastFrameStartUs_ = 0;
     bool progressShown_ = false;
     bool pipeClosed_ = false;
     int failed_ = READ_DONE;
@@ -149,9 +151,12 @@ void ReadRun::Progress(bool last) {
     }
     lastProgressUs_ = now;
     const double seconds = static_cast<double>(now - runStartUs_) / 1e6;
-    const double rate = seconds > 0 ? static_cast<double>(framesDone_) / seconds : 0.0;
+    // Frames per second from start to start, so the first frame alone
+    // gives no rate and an interval gives exactly its rate.
+    const double span = static_cast<double>(lastFrameStartUs_ - firstFrameStartUs_) / 1e6;
+    const double rate = framesDone_ > 1 && span > 0 ? static_cast<double>(framesDone_ - 1) / span : 0.0;
     char line[160];
-    FormatCNumbers(line, sizeof line, "\r%llu frames, %.1f/s, %.1f s, %llu not-ready waits\033[K",
+    FormatCNumbers(line, sizeof line, "\rframes %llu, %.1f/s, %.1f s elapsed, not-ready waits %llu\033[K",
                    static_cast<unsigned long long>(framesDone_), rate, seconds,
                    static_cast<unsigned long long>(notReadyWaits_));
     std::fputs(line, run_.messages);
@@ -274,6 +279,10 @@ int ReadRun::Readouts() {
                 break;
             }
         }
+        if (framesDone_ == 0) {
+            firstFrameStartUs_ = startUs;
+        }
+        lastFrameStartUs_ = startUs;
         ++framesDone_;
         nextDueUs = startUs + options_.intervalMs * US_PER_MS;
         Progress(false);

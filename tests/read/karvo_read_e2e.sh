@@ -87,9 +87,16 @@ grep -q '^  --frames N  ' "$WORK/help" || fail "--help lacks --frames"
 # SIGINT and SIGTERM end it between frames: every frame written is whole.
 for case in "INT 1000 130" "TERM 1000 143" "INT 0 0"; do
     set -- $case
+    rm -f "$WORK/sig.raw"
     env -u DISPLAY -u QT_QPA_PLATFORM "$KARVO_READ" --frames "$2" --interval 40 --format raw -o "$WORK/sig.raw" 2>"$WORK/err" &
     pid=$!
-    sleep 0.5
+    waited=0  # until the first frame is on disk, then a little more
+    while [ "$(stat -c %s "$WORK/sig.raw" 2>/dev/null || echo 0)" -lt 2048 ]; do
+        [ "$waited" -lt 200 ] || fail "SIG$1: no frame written after 20 s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    sleep 0.2
     kill -"$1" "$pid"
     rc=0; wait "$pid" || rc=$?
     [ "$rc" -eq "$3" ] || fail "SIG$1 with --frames $2: exit $rc, expected $3"
@@ -100,7 +107,7 @@ done
 
 # The progress line: kept in place on a terminal, nothing on a file.
 python3 - "$KARVO_READ" <<'PY' || fail "progress line on a terminal"
-import os, pty, subprocess, sys
+import os, pty, re, subprocess, sys
 master, slave = pty.openpty()
 p = subprocess.run([sys.argv[1], "--frames", "6", "--interval", "100", "--format", "raw", "-o", os.devnull],
                    stderr=slave, timeout=60)
@@ -114,7 +121,9 @@ while True:
     if not chunk:
         break
     seen += chunk
-if p.returncode != 0 or b"\r6 frames, " not in seen or b" not-ready waits" not in seen or not seen.endswith(b"\n"):
+# Six frames 100 ms apart, start to start: never more than 10 a second.
+m = re.search(rb"\rframes 6, (\d+\.\d)/s, \d+\.\d s elapsed, not-ready waits 0\x1b\[K", seen)
+if p.returncode != 0 or not m or not 5.0 <= float(m.group(1)) <= 10.0 or not seen.endswith(b"\n"):
     sys.exit(f"exit {p.returncode}, terminal saw {seen!r}")
 PY
 kr --frames 3 --interval 10 --format raw -o /dev/null 2>"$WORK/err" || fail "progress: exit $?"
