@@ -130,6 +130,7 @@ kr --frames 3 --interval 10 --format raw -o /dev/null 2>"$WORK/err" || fail "pro
 [ ! -s "$WORK/err" ] || fail "a progress line went to a file: $(cat "$WORK/err")"
 
 # A PNG with no display.
-kr --sim-signal ramp --png "$WORK/screen.png" >/dev/null 2>"$WORK/err" || fail "png: exit $?"
+env -i "$KARVO_READ" --sim-signal ramp --png "$WORK/screen.png" >/dev/null 2>"$WORK/err" || fail "png with an empty environment: exit $?"
+[ ! -s "$WORK/err" ] || fail "png with an empty environment: messages on stderr"
 [ "$(head -c 8 "$WORK/screen.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "png: not a PNG file"
 echo PASS
