@@ -5,10 +5,8 @@
 #include "read/run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <memory>
 #include <string>
 
 #include "display/cformat.h"
@@ -242,7 +240,7 @@ int ReadRun::Readouts() {
     std::string bytes;
     FormatHeader(format, &bytes);
     if (!bytes.empty() && !Write(bytes)) {
-        return failed_ != READ_DONE ? failed_ : Finish();
+        return Finish();
     }
     const bool wait = ReadsSeveralFrames(options_) || options_.timeoutMs > 0;
     uint64_t nextDueUs = 0;
