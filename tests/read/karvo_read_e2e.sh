@@ -64,6 +64,19 @@ kr --v-div1 7V 2>"$WORK/err"; rc=$?
 kr --port 2>"$WORK/err"; rc=$?
 [ "$rc" -eq 2 ] || fail "start-up option without value: exit $rc, expected 2"
 
+# The start-up stage is karvo's: a port that cannot be opened, the trace.
+kr --port "$WORK/no-such-port" 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 1 ] && grep -q "^karvo-read: cannot open port file" "$WORK/err" || fail "missing port file: exit $rc, $(cat "$WORK/err")"
+kr --format raw --trace "$WORK/trace.txt" -o /dev/null 2>"$WORK/err" || fail "--trace: exit $?"
+[ "$(head -n 1 "$WORK/trace.txt")" = "out 0x303 0x80" ] || fail "--trace: first line $(head -n 1 "$WORK/trace.txt")"
+[ "$(grep -c '^in 0x301 ' "$WORK/trace.txt")" -eq 4096 ] || fail "--trace: not two readouts of 2048 port-B reads"
+
+# A stuck instrument: each readout waits out its limit; written, said, exit 4.
+kr --sim-state stuck --format raw -o "$WORK/stuck.raw" 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 4 ] || fail "stuck: exit $rc, expected 4"
+[ "$(stat -c %s "$WORK/stuck.raw")" -eq 2048 ] || fail "stuck: the frame was not written"
+grep -q "^karvo-read: 1 of 1 frames waited out the 2000 ms limit" "$WORK/err" || fail "stuck: $(cat "$WORK/err")"
+
 # A closed pipe ends it quietly; a full disk with the system's reason.
 kr --frames 0 --format csv 2>"$WORK/err" | head -n 3 >/dev/null
 rc=${PIPESTATUS[0]}
