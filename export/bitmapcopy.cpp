@@ -24,17 +24,16 @@ int FocusWidth(HWND hDlg) {
     return focus3 ? 3 : focus2 ? 2 : 1;
 }
 
-// Background, graticule and the traces of the chosen channel mode on a
-// bitmap selected into memoryDC.
-void DrawCopyPicture(HWND hDlg, HDC memoryDC, const RECT& rc, BOOL blackWhite) {
+}  // namespace
+
+void DrawCopyPicture(HDC memoryDC, const RECT& rc, BOOL blackWhite, int traceWidth, int mode) {
     const HGDIOBJ previousBrush =
         SelectObject(memoryDC, GetStockObject(blackWhite ? WHITE_BRUSH : LTGRAY_BRUSH));
     PatBlt(memoryDC, 0, 0, rc.right, rc.bottom, PATCOPY);
-    const int width = FocusWidth(hDlg);
     SelectObject(memoryDC, GetStockObject(blackWhite ? WHITE_BRUSH : BLACK_BRUSH));
 
-    const HPEN penCh2 = CreatePen(PS_SOLID, width, blackWhite ? COLOUR_BLACK : COLOUR_CH2);
-    const HPEN penCh1 = CreatePen(PS_SOLID, width, blackWhite ? COLOUR_BLACK : COLOUR_CH1);
+    const HPEN penCh2 = CreatePen(PS_SOLID, traceWidth, blackWhite ? COLOUR_BLACK : COLOUR_CH2);
+    const HPEN penCh1 = CreatePen(PS_SOLID, traceWidth, blackWhite ? COLOUR_BLACK : COLOUR_CH1);
     const HPEN penGrid = CreatePen(PS_SOLID, GRID_PEN_WIDTH, blackWhite ? COLOUR_BLACK : COLOUR_GRID);
 
     // Outlined with the memory DC's own one-pixel black pen: a black area in
@@ -42,7 +41,7 @@ void DrawCopyPicture(HWND hDlg, HDC memoryDC, const RECT& rc, BOOL blackWhite) {
     Rectangle(memoryDC, 0, 0, rc.right, rc.bottom);
     DrawGrid(memoryDC, rc, penGrid);
 
-    switch (SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_GETCURSEL, 0, 0)) {
+    switch (mode) {
     case CHANNEL_MODE_CH1:
         DrawTrace(memoryDC, rc, penCh1, Ch1Samples);
         break;
@@ -63,8 +62,6 @@ void DrawCopyPicture(HWND hDlg, HDC memoryDC, const RECT& rc, BOOL blackWhite) {
     DeleteObject(penGrid);
 }
 
-}  // namespace
-
 void CopyAsBitmap(HWND hDlg, BOOL blackWhite) {
     if (!OpenClipboard(hDlg)) {
         return;  // another program holds the clipboard; nothing is reported
@@ -79,7 +76,8 @@ void CopyAsBitmap(HWND hDlg, BOOL blackWhite) {
     if (bitmap) {
         EmptyClipboard();
         const HBITMAP previousBitmap = SelectObject(memoryDC, bitmap);
-        DrawCopyPicture(hDlg, memoryDC, rc, blackWhite);
+        const int mode = static_cast<int>(SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_GETCURSEL, 0, 0));
+        DrawCopyPicture(memoryDC, rc, blackWhite, FocusWidth(hDlg), mode);
         // Out of the DC before the clipboard takes it: from here the
         // clipboard owns the bitmap and the program never deletes it.
         SelectObject(memoryDC, previousBitmap);

@@ -7,6 +7,8 @@
 #include "platform/port/portio.h"
 #include "signal/samples.h"
 
+uint32_t ReadyWaitsTimedOut = 0;
+
 namespace {
 
 constexpr int READOUT_PASSES = 8193;  // passes 0..8192: the instrument needs the extra one
@@ -19,7 +21,13 @@ uint16_t PortC() { return static_cast<uint16_t>(PPI_BASE + PPI_PORT_C); }
 // The limit is the unsigned difference from the reading taken at the start,
 // which stays right when the 32-bit counter wraps (after 49.7 days); a
 // precomputed deadline would wrap too and end the wait at its first check.
-bool TimedOut(uint32_t startMs) { return ElapsedMs() - startMs >= READY_TIMEOUT_MS; }
+bool TimedOut(uint32_t startMs) {
+    if (ElapsedMs() - startMs < READY_TIMEOUT_MS) {
+        return false;
+    }
+    ++ReadyWaitsTimedOut;
+    return true;
+}
 
 void StartPulse() {
     SetControlLine(LINE_START, 0);

@@ -10,6 +10,11 @@
 // Longest wait for the instrument's status in one sequence, in milliseconds.
 constexpr uint32_t READY_TIMEOUT_MS = 2000;
 
+// Sequences whose wait for the instrument ran out since the program
+// started: readouts that went on to store whatever port B showed, resets the
+// instrument never answered. The dialog ignores it; karvo-read reports it.
+extern uint32_t ReadyWaitsTimedOut;
+
 // One readout: start pulse, wait for port C to clear, then 8193 clock passes
 // with channel 1 read on odd passes 1..2047 and channel 2 on 2049..4095.
 void ReadScopeMemory();

@@ -1,0 +1,88 @@
+// Entry point of karvo-read: the start-up options and karvo-read's own,
+// the port transport opened while the privileges still allow it, the
+// privileges given up, the trace and the output opened with the user's own
+// rights, then the readouts. No window and no display.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "link/ppi.h"
+#include "read/options.h"
+#include "read/output.h"
+#include "read/run.h"
+#include "signal/samples.h"
+
+namespace {
+
+constexpr const char* PROGRAM = "karvo-read";
+
+uint16_t Ch1Buffer[SAMPLE_COUNT];
+uint16_t Ch2Buffer[SAMPLE_COUNT];
+POINT TraceBuffer[SAMPLE_COUNT];
+
+void PrintLine(const std::string& text) { std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str()); }
+
+// --help into an output that cannot take it is a failure like any other.
+int PrintUsage() {
+    const std::string usage = ReadUsage(PROGRAM);
+    errno = 0;
+    if (std::fputs(usage.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        PrintLine(std::string("cannot write --help to standard output: ") + std::strerror(errno));
+        return READ_FAILED;
+    }
+    return READ_DONE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    STARTUP_OPTIONS options;
+    READ_OPTIONS readOptions;
+    std::string message;
+    const STARTUP_EXTRA_OPTIONS extra = {ParseReadOption, &readOptions, READ_OPTION_FORMS};
+    if (ParseStartupOptions(argc, argv, &options, &message, &extra) != STARTUP_OK) {
+        PrintLine(message);
+        return READ_BAD_OPTION;
+    }
+    if (options.help) {
+        return PrintUsage();
+    }
+    if (CheckReadOptions(readOptions, &message) != STARTUP_OK) {
+        PrintLine(message);
+        return READ_BAD_OPTION;
+    }
+    // The port must be opened before the privileges go: /dev/port and the
+    // I/O permission bits both need them only at this moment.
+    if (OpenStartupPort(options, &message) != STARTUP_OK) {
+        PrintLine(message);
+        return READ_FAILED;
+    }
+    if (DropPrivileges(&message) != STARTUP_OK) {
+        PrintLine(message);
+        CloseStartupPort();
+        return READ_FAILED;
+    }
+    if (OpenStartupTrace(options, &message) != STARTUP_OK) {
+        PrintLine(message);
+        return READ_FAILED;
+    }
+    PPI_BASE = options.base;
+
+    READ_OUTPUT output;
+    if (!OpenReadOutput(readOptions.output, &output, &message)) {
+        PrintLine(message);
+        CloseStartupPort();
+        return READ_FAILED;
+    }
+    Ch1Samples = Ch1Buffer;
+    Ch2Samples = Ch2Buffer;
+    TracePoints = TraceBuffer;
+    InstallReadSignals();
+    const READ_RUN run = {&readOptions, &output, stderr, isatty(STDERR_FILENO) != 0, SYSTEM_READ_CLOCK};
+    const int rc = RunReadouts(run);
+    CloseStartupPort();
+    return rc;
+}

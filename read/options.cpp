@@ -1,0 +1,314 @@
+// The option table of karvo-read. Values are checked where they are read,
+// so every bad one ends the start with its option's name and the accepted
+// forms; scale labels are those of the dialog's lists, with or without the
+// space before the unit.
+#include "read/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/startup/quote.h"
+
+namespace {
+
+enum READ_OPTION_ID {
+    RO_FRAMES, RO_INTERVAL, RO_CHANNEL, RO_V_DIV1, RO_V_DIV2, RO_TIME_DIV, RO_FORMAT, RO_OUTPUT_SHORT,
+    RO_OUTPUT, RO_PNG, RO_BW, RO_FOCUS, RO_RESET, RO_TIMEOUT, RO_ACCEPT_TIMEOUTS
+};
+
+struct READ_OPTION_ROW {
+    READ_OPTION_ID id;
+    const char* name;
+    const char* value;     // nullptr: takes no value
+    const char* accepted;  // for error messages; the labels' options list their labels
+    const char* help;
+};
+
+const READ_OPTION_ROW READ_OPTION_ROWS[] = {
+    {RO_FRAMES, "--frames", "N", "a whole number; 0 reads until interrupted",
+     "readouts to make (default 1; 0: until interrupted)"},
+    {RO_INTERVAL, "--interval", "MS", "a whole number of milliseconds up to 86400000",
+     "from the start of one readout to the next (default 0: as fast as the link goes)"},
+    {RO_CHANNEL, "--channel", "1|2|12", "1, 2 or 12", "channels in the output (default 12)"},
+    {RO_V_DIV1, "--v-div1", "LABEL", nullptr, "volts per division of channel 1, as listed (default 2 V)"},
+    {RO_V_DIV2, "--v-div2", "LABEL", nullptr, "volts per division of channel 2, as listed (default 2 V)"},
+    {RO_TIME_DIV, "--time-div", "LABEL", nullptr, "time per division, as listed (default 10 ms)"},
+    {RO_FORMAT, "--format", "table|csv|raw", "table, csv or raw",
+     "table: the text copy's bytes (default); csv; raw: the 2048 bytes as read"},
+    {RO_OUTPUT_SHORT, "-o", "FILE", "the path of a file to write, or - for standard output",
+     "write the data to FILE (default and -: standard output)"},
+    {RO_OUTPUT, "--output", "FILE", "the path of a file to write, or - for standard output", "the same as -o"},
+    {RO_PNG, "--png", "FILE", "the path of a PNG file to write; with more than one frame it holds one %d",
+     "also draw the screen into FILE as PNG; %d is the frame number"},
+    {RO_BW, "--bw", nullptr, "--bw alone, without a value", "the --png picture in black and white"},
+    {RO_FOCUS, "--focus", "1|2|3", "1, 2 or 3", "trace width of the --png picture in pixels (default 1)"},
+    {RO_RESET, "--reset", nullptr, "--reset alone, without a value",
+     "run the instrument's reset sequence instead of a readout"},
+    {RO_TIMEOUT, "--timeout", "S", "seconds such as 5 or 0.5, up to 86400",
+     "give up on a not-ready instrument after S seconds (default 0: never)"},
+    {RO_ACCEPT_TIMEOUTS, "--accept-timeouts", nullptr, "--accept-timeouts alone, without a value",
+     "exit 0 even when readouts waited out their limit"},
+};
+
+const READ_OPTION_ROW* FindRow(const std::string& name) {
+    for (const auto& row : READ_OPTION_ROWS) {
+        if (name == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::string WithoutSpaces(const char* text) {
+    std::string result;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p != ' ') {
+            result += *p;
+        }
+    }
+    return result;
+}
+
+// A label as the user may write it: the list's label, with or without the
+// space before the unit (trailing spaces of the list never matter).
+template <typename ROW>
+int FindLabel(const ROW* rows, int count, const std::string& text) {
+    const std::string wanted = WithoutSpaces(text.c_str());
+    for (int row = 0; row < count; ++row) {
+        if (!wanted.empty() && wanted == WithoutSpaces(rows[row].label)) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+template <typename ROW>
+std::string LabelList(const ROW* rows, int count) {
+    std::string list;
+    for (int row = 0; row < count; ++row) {
+        std::string label = rows[row].label;
+        while (!label.empty() && label.back() == ' ') {
+            label.pop_back();
+        }
+        list += (row == 0 ? "" : ", ") + label;
+    }
+    return list;
+}
+
+std::string Accepted(const READ_OPTION_ROW& row) {
+    switch (row.id) {
+    case RO_V_DIV1:
+    case RO_V_DIV2:
+        return LabelList(VoltDivTable, VOLT_DIV_COUNT);
+    case RO_TIME_DIV:
+        return LabelList(TimeDivTable, TIME_DIV_COUNT);
+    default:
+        return row.accepted;
+    }
+}
+
+int BadValue(const READ_OPTION_ROW& row, const std::string& value, std::string* message) {
+    *message = std::string(row.name) + ": bad value " + QuotedName(value) + "; accepted: " + Accepted(row);
+    return STARTUP_BAD_OPTION;
+}
+
+bool ParseWhole(const std::string& text, uint64_t max, uint64_t* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    uint64_t parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed > max) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+// Seconds with an optional fraction, read the same in every locale.
+bool ParseSeconds(const std::string& text, uint64_t* ms) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
+        return false;
+    }
+    double seconds = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
+        seconds > READ_TIMEOUT_MAX_S) {
+        return false;
+    }
+    *ms = static_cast<uint64_t>(std::ceil(seconds * 1000.0));
+    return true;
+}
+
+int ApplyReadOption(const READ_OPTION_ROW& row, const std::string& value, READ_OPTIONS* options,
+                    std::string* message) {
+    uint64_t number = 0;
+    int index = -1;
+    switch (row.id) {
+    case RO_FRAMES:
+        if (!ParseWhole(value, UINT64_MAX, &options->frames)) return BadValue(row, value, message);
+        break;
+    case RO_INTERVAL:
+        if (!ParseWhole(value, READ_INTERVAL_MAX_MS, &number)) return BadValue(row, value, message);
+        options->intervalMs = static_cast<uint32_t>(number);
+        break;
+    case RO_CHANNEL:
+        if (value == "1") options->channelMode = CHANNEL_MODE_CH1;
+        else if (value == "2") options->channelMode = CHANNEL_MODE_CH2;
+        else if (value == "12") options->channelMode = CHANNEL_MODE_BOTH;
+        else return BadValue(row, value, message);
+        break;
+    case RO_V_DIV1:
+    case RO_V_DIV2:
+        index = FindLabel(VoltDivTable, VOLT_DIV_COUNT, value);
+        if (index < 0) return BadValue(row, value, message);
+        (row.id == RO_V_DIV1 ? options->ch1VoltIndex : options->ch2VoltIndex) = static_cast<int16_t>(index);
+        break;
+    case RO_TIME_DIV:
+        index = FindLabel(TimeDivTable, TIME_DIV_COUNT, value);
+        if (index < 0) return BadValue(row, value, message);
+        options->timeDivIndex = static_cast<int16_t>(index);
+        break;
+    case RO_FORMAT:
+        if (value == "table") options->format = READ_FORMAT_TABLE;
+        else if (value == "csv") options->format = READ_FORMAT_CSV;
+        else if (value == "raw") options->format = READ_FORMAT_RAW;
+        else return BadValue(row, value, message);
+        break;
+    case RO_OUTPUT_SHORT:
+    case RO_OUTPUT:
+        if (value.empty()) return BadValue(row, value, message);
+        options->output = value;
+        break;
+    case RO_PNG:
+        if (value.empty()) return BadValue(row, value, message);
+        options->png = value;
+        break;
+    case RO_BW:
+        options->blackWhite = true;
+        break;
+    case RO_FOCUS:
+        if (!ParseWhole(value, 3, &number) || number < 1) return BadValue(row, value, message);
+        options->focus = static_cast<int>(number);
+        break;
+    case RO_RESET:
+        options->reset = true;
+        break;
+    case RO_TIMEOUT:
+        if (!ParseSeconds(value, &options->timeoutMs)) return BadValue(row, value, message);
+        break;
+    case RO_ACCEPT_TIMEOUTS:
+        options->acceptTimeouts = true;
+        break;
+    }
+    if (row.id == RO_BW || row.id == RO_FOCUS) {
+        options->pictureOption = row.name;
+    } else if (row.id != RO_RESET && row.id != RO_TIMEOUT && row.id != RO_ACCEPT_TIMEOUTS &&
+               options->readoutOption.empty()) {
+        options->readoutOption = row.name;
+    }
+    return STARTUP_OK;
+}
+
+// A picture name holds at most one %d, and % otherwise only as %%.
+int CountFrameNumbers(const std::string& pattern) {
+    int count = 0;
+    for (size_t k = 0; k < pattern.size(); ++k) {
+        if (pattern[k] != '%') {
+            continue;
+        }
+        if (k + 1 < pattern.size() && pattern[k + 1] == '%') {
+            ++k;
+        } else if (k + 1 < pattern.size() && pattern[k + 1] == 'd') {
+            ++count;
+            ++k;
+        } else {
+            return -1;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+const char* const READ_OPTION_FORMS =
+    "--frames N, --interval MS, --channel 1|2|12, --v-div1 LABEL, --v-div2 LABEL, --time-div LABEL, "
+    "--format table|csv|raw, -o FILE, --output FILE, --png FILE, --bw, --focus 1|2|3, --reset, "
+    "--timeout S, --accept-timeouts";
+
+int ParseReadOption(int argc, char** argv, int* i, void* context, std::string* message) {
+    const std::string arg = argv[*i];
+    const size_t equals = arg.find('=');
+    const READ_OPTION_ROW* row = FindRow(arg.substr(0, equals));
+    if (row == nullptr) {
+        return STARTUP_NOT_MINE;
+    }
+    std::string value;
+    if (row->value == nullptr) {
+        if (equals != std::string::npos) {
+            return BadValue(*row, arg.substr(equals + 1), message);
+        }
+    } else if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+    } else if (*i + 1 < argc && std::strncmp(argv[*i + 1], "--", 2) != 0) {
+        value = argv[++*i];
+    } else {
+        *message = std::string(row->name) + " needs a value " + row->value + "; accepted: " + Accepted(*row);
+        return STARTUP_BAD_OPTION;
+    }
+    return ApplyReadOption(*row, value, static_cast<READ_OPTIONS*>(context), message);
+}
+
+int CheckReadOptions(const READ_OPTIONS& options, std::string* message) {
+    if (options.reset && !options.readoutOption.empty()) {
+        *message = "--reset makes no readout, so " + options.readoutOption + " cannot go with it";
+        return STARTUP_BAD_OPTION;
+    }
+    if (options.png.empty() && !options.pictureOption.empty()) {
+        *message = options.pictureOption + " is for the --png picture; give --png FILE as well";
+        return STARTUP_BAD_OPTION;
+    }
+    if (!options.png.empty()) {
+        const int numbers = CountFrameNumbers(options.png);
+        if (numbers < 0 || numbers > 1 || (ReadsSeveralFrames(options) && numbers != 1)) {
+            *message = "--png: bad value " + QuotedName(options.png) +
+                       "; accepted: a file name with one %d for the frame number, such as frame-%d.png "
+                       "(needed with more than one frame; % otherwise only as %%)";
+            return STARTUP_BAD_OPTION;
+        }
+    }
+    return STARTUP_OK;
+}
+
+std::string PictureName(const std::string& pattern, uint64_t frame) {
+    std::string name;
+    for (size_t k = 0; k < pattern.size(); ++k) {
+        if (pattern[k] == '%' && k + 1 < pattern.size()) {
+            ++k;
+            name += pattern[k] == 'd' ? std::to_string(frame) : std::string(1, pattern[k]);
+        } else {
+            name += pattern[k];
+        }
+    }
+    return name;
+}
+
+std::string ReadUsage(const char* programName) {
+    std::string text = StartupUsage(programName);
+    for (const auto& row : READ_OPTION_ROWS) {
+        std::string form = std::string("  ") + row.name;
+        if (row.value != nullptr) {
+            form += std::string(" ") + row.value;
+        }
+        form.append(form.size() < 32 ? 32 - form.size() : 1, ' ');
+        text += form + row.help + "\n";
+    }
+    text +=
+        "Labels: V/div " + LabelList(VoltDivTable, VOLT_DIV_COUNT) + "; time/div " +
+        LabelList(TimeDivTable, TIME_DIV_COUNT) + " (the space before the unit may be left out)\n"
+        "Exit codes: 0 done, 1 port, trace or output failed, 2 bad option, 3 not ready, "
+        "4 readouts waited out their limit\n";
+    return text;
+}

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# karvo-read as a script runs it, with no display at all: CSV read back by
+# Python's csv module equals the simulated ramp scaled, raw equals its
+# bytes, exit codes and messages for a not-ready instrument and bad
+# options, a closed pipe, a full disk, --help into a full disk.
+set -u
+KARVO_READ=${1:?usage: $0 PATH-OF-KARVO-READ}
+HERE=$(cd "$(dirname "$0")" && pwd)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-read-e2e.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+fail() { echo "FAIL: $*" >&2; [ -s "$WORK/err" ] && { echo "--- stderr:" >&2; cat "$WORK/err" >&2; }; exit 1; }
+
+# No display, no platform choice: karvo-read needs neither.
+kr() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY timeout 60 "$KARVO_READ" "$@"; }
+
+# CSV for each channel choice and scale, one frame and several.
+while read -r channels v1label v1 v2label v2 tlabel sec frames; do
+    args=(--sim-signal ramp --format csv --channel "$channels" --v-div1 "$v1label" --v-div2 "$v2label" --time-div "$tlabel")
+    [ "$frames" -gt 0 ] && args+=(--frames "$frames")
+    kr "${args[@]}" -o "$WORK/out.csv" 2>"$WORK/err" || fail "csv ${args[*]}: exit $?"
+    python3 "$HERE/read_csv_check.py" "$WORK/out.csv" "$channels" "$v1" "$v2" "$sec" "$frames" >/dev/null ||
+        fail "csv ${args[*]} does not read back as the samples"
+done <<'CASES'
+12 2V 2 2V 2 10ms 0.01 0
+1 5mV 0.005 2V 2 .1us 0.0000001 0
+2 2V 2 20V 20 .2s 0.2 0
+12 .5V 0.5 50mV 0.05 5ms 0.005 3
+CASES
+
+# Raw: the 2048 bytes of each readout, channel 1 then channel 2.
+kr --sim-signal ramp --format raw --frames 2 >"$WORK/out.raw" 2>"$WORK/err" || fail "raw: exit $?"
+python3 - "$WORK/out.raw" <<'PY' || fail "raw bytes are not the ramp's"
+import sys
+data = open(sys.argv[1], "rb").read()
+frame = bytes(i % 256 for i in range(1024)) + bytes(255 - i % 256 for i in range(1024))
+sys.exit(0 if data == frame * 2 else f"{len(data)} bytes, not two ramp frames")
+PY
+
+# Not ready: one frame says so at once with exit 3 and writes nothing.
+kr --sim-state not-ready -o "$WORK/nr.txt" 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 3 ] || fail "not ready: exit $rc, expected 3"
+[ "$(cat "$WORK/err")" = "karvo-read: HM 305 NOT READY: RFR not lit" ] || fail "not-ready message: $(cat "$WORK/err")"
+[ ! -s "$WORK/nr.txt" ] || fail "not ready: data written"
+# Several frames wait for it until --timeout.
+start=$(date +%s%N)
+kr --sim-state not-ready --frames 2 --timeout 0.3 --format csv -o "$WORK/nr.csv" 2>"$WORK/err"; rc=$?
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$rc" -eq 3 ] || fail "not ready with --timeout: exit $rc, expected 3"
+grep -q "^karvo-read: HM 305 NOT READY: RFR not lit; gave up after 0.3 s (--timeout), 0 frames written$" "$WORK/err" ||
+    fail "not ready with --timeout: $(cat "$WORK/err")"
+[ "$elapsed_ms" -ge 300 ] || fail "gave up after ${elapsed_ms} ms, before the 300 ms of --timeout"
+[ "$(cat "$WORK/nr.csv")" = "frame,utc,time_ms,ch1_V,ch2_V" ] || fail "not ready with --timeout: data $(head -c 200 "$WORK/nr.csv")"
+
+# Bad options: exit 2, one line naming the option and the accepted labels.
+kr --time-div 3ms 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 2 ] || fail "bad label: exit $rc, expected 2"
+[ "$(wc -l <"$WORK/err")" -eq 1 ] || fail "bad label: not one line"
+grep -q '^karvo-read: --time-div: bad value "3ms"; accepted: .2 s, .1 s, 50 ms, 20 ms, 10 ms, 5 ms, 2 ms, 1 ms, .5 ms, .2 ms, .1 ms, 50 us, 20 us, 10 us, 5 us, 2 us, 1 us, .5 us, .2 us, .1 us$' "$WORK/err" ||
+    fail "bad label message: $(cat "$WORK/err")"
+kr --v-div1 7V 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 2 ] && grep -q 'accepted: 20 V, 10 V, 5 V, 2 V, 1 V, .5 V, .2 V, .1 V, 50 mV, 20 mV, 10 mV, 5 mV$' "$WORK/err" ||
+    fail "bad V/div: exit $rc, $(cat "$WORK/err")"
+kr --port 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 2 ] || fail "start-up option without value: exit $rc, expected 2"
+
+# The start-up stage is karvo's: a port that cannot be opened, the trace.
+kr --port "$WORK/no-such-port" 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 1 ] && grep -q "^karvo-read: cannot open port file" "$WORK/err" || fail "missing port file: exit $rc, $(cat "$WORK/err")"
+kr --format raw --trace "$WORK/trace.txt" -o /dev/null 2>"$WORK/err" || fail "--trace: exit $?"
+[ "$(head -n 1 "$WORK/trace.txt")" = "out 0x303 0x80" ] || fail "--trace: first line $(head -n 1 "$WORK/trace.txt")"
+[ "$(grep -c '^in 0x301 ' "$WORK/trace.txt")" -eq 4096 ] || fail "--trace: not two readouts of 2048 port-B reads"
+
+# A stuck instrument: each readout waits out its limit; written, said, exit 4.
+kr --sim-state stuck --format raw -o "$WORK/stuck.raw" 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 4 ] || fail "stuck: exit $rc, expected 4"
+[ "$(stat -c %s "$WORK/stuck.raw")" -eq 2048 ] || fail "stuck: the frame was not written"
+grep -q "^karvo-read: 1 of 1 frames waited out the 2000 ms limit" "$WORK/err" || fail "stuck: $(cat "$WORK/err")"
+
+# A closed pipe ends it quietly; a full disk with the system's reason.
+kr --frames 0 --format csv 2>"$WORK/err" | head -n 3 >/dev/null
+rc=${PIPESTATUS[0]}
+[ "$rc" -eq 0 ] || fail "closed pipe: exit $rc, expected 0"
+[ ! -s "$WORK/err" ] || fail "closed pipe: not quiet"
+kr -o /dev/full 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 1 ] || fail "/dev/full: exit $rc, expected 1"
+[ "$(cat "$WORK/err")" = 'karvo-read: cannot write to "/dev/full": No space left on device' ] ||
+    fail "/dev/full message: $(cat "$WORK/err")"
+kr >/dev/full 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 1 ] && grep -q "cannot write to standard output: No space left on device" "$WORK/err" ||
+    fail "standard output on /dev/full: exit $rc"
+kr -o "$WORK/missing/out.txt" 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 1 ] && grep -q "^karvo-read: cannot open output \"$WORK/missing/out.txt\": No such file or directory" "$WORK/err" ||
+    fail "missing folder: exit $rc, $(cat "$WORK/err")"
+kr --help >/dev/full 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 1 ] && grep -q "No space left on device" "$WORK/err" || fail "--help into /dev/full: exit $rc"
+kr --help >"$WORK/help" 2>"$WORK/err" || fail "--help: exit $?"
+grep -q '^  --frames N  ' "$WORK/help" || fail "--help lacks --frames"
+
+# SIGINT and SIGTERM end it between frames: every frame written is whole.
+for case in "INT 1000 130" "TERM 1000 143" "INT 0 0"; do
+    set -- $case
+    rm -f "$WORK/sig.raw"
+    env -u DISPLAY -u QT_QPA_PLATFORM "$KARVO_READ" --frames "$2" --interval 40 --format raw -o "$WORK/sig.raw" 2>"$WORK/err" &
+    pid=$!
+    waited=0  # until the first frame is on disk, then a little more
+    while [ "$(stat -c %s "$WORK/sig.raw" 2>/dev/null || echo 0)" -lt 2048 ]; do
+        [ "$waited" -lt 200 ] || fail "SIG$1: no frame written after 20 s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    sleep 0.2
+    kill -"$1" "$pid"
+    rc=0; wait "$pid" || rc=$?
+    [ "$rc" -eq "$3" ] || fail "SIG$1 with --frames $2: exit $rc, expected $3"
+    size=$(stat -c %s "$WORK/sig.raw")
+    [ "$size" -ge 2048 ] && [ $((size % 2048)) -eq 0 ] || fail "SIG$1: $size bytes, not whole frames"
+    [ ! -s "$WORK/err" ] || fail "SIG$1: messages on stderr"
+done
+
+# The progress line: kept in place on a terminal, nothing on a file.
+python3 - "$KARVO_READ" <<'PY' || fail "progress line on a terminal"
+import os, pty, re, subprocess, sys
+master, slave = pty.openpty()
+p = subprocess.run([sys.argv[1], "--frames", "6", "--interval", "100", "--format", "raw", "-o", os.devnull],
+                   stderr=slave, timeout=60)
+os.close(slave)
+seen = b""
+while True:
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+# Six frames 100 ms apart, start to start: never more than 10 a second.
+m = re.search(rb"\rframes 6, (\d+\.\d)/s, \d+\.\d s elapsed, not-ready waits 0\x1b\[K", seen)
+if p.returncode != 0 or not m or not 5.0 <= float(m.group(1)) <= 10.0 or not seen.endswith(b"\n"):
+    sys.exit(f"exit {p.returncode}, terminal saw {seen!r}")
+PY
+kr --frames 3 --interval 10 --format raw -o /dev/null 2>"$WORK/err" || fail "progress: exit $?"
+[ ! -s "$WORK/err" ] || fail "a progress line went to a file: $(cat "$WORK/err")"
+
+# A PNG with no display.
+env -i "$KARVO_READ" --sim-signal ramp --png "$WORK/screen.png" >/dev/null 2>"$WORK/err" || fail "png with an empty environment: exit $?"
+[ ! -s "$WORK/err" ] || fail "png with an empty environment: messages on stderr"
+[ "$(head -c 8 "$WORK/screen.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "png: not a PNG file"
+echo PASS
