@@ -43,9 +43,12 @@ int main(int argc, char** argv) {
     READ_OPTIONS readOptions;
     std::string message;
     const STARTUP_EXTRA_OPTIONS extra = {ParseReadOption, &readOptions, READ_OPTION_FORMS};
-    if (ParseStartupOptions(argc, argv, &options, &message, &extra) != STARTUP_OK) {
+    // A bad option is exit 2; a site settings file that cannot be trusted
+    // or read under raised rights is a failure to reach the card, exit 1.
+    const int parsed = ParseStartupOptions(argc, argv, &options, &message, &extra);
+    if (parsed != STARTUP_OK) {
         PrintLine(message);
-        return READ_BAD_OPTION;
+        return parsed;
     }
     if (options.help) {
         return PrintUsage();
