@@ -240,21 +240,17 @@ const char* const READ_OPTION_FORMS =
 
 int ParseReadOption(int argc, char** argv, int* i, void* context, std::string* message) {
     const std::string arg = argv[*i];
-    const size_t equals = arg.find('=');
-    const READ_OPTION_ROW* row = FindRow(arg.substr(0, equals));
+    const READ_OPTION_ROW* row = FindRow(arg.substr(0, arg.find('=')));
     if (row == nullptr) {
         return STARTUP_NOT_MINE;
     }
     std::string value;
-    if (row->value == nullptr) {
-        if (equals != std::string::npos) {
-            return BadValue(*row, arg.substr(equals + 1), message);
-        }
-    } else if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-    } else if (*i + 1 < argc && std::strncmp(argv[*i + 1], "--", 2) != 0) {
-        value = argv[++*i];
-    } else {
+    switch (TakeOptionValue(argc, argv, i, row->value != nullptr, &value)) {
+    case OPTION_VALUE_TAKEN:
+        break;
+    case OPTION_VALUE_UNWANTED:
+        return BadValue(*row, value, message);
+    case OPTION_VALUE_MISSING:
         *message = std::string(row->name) + " needs a value " + row->value + "; accepted: " + Accepted(*row);
         return STARTUP_BAD_OPTION;
     }

@@ -216,6 +216,30 @@ bool ParseBaseAddress(const std::string& text, uint16_t* base) {
     return true;
 }
 
+OPTION_VALUE TakeOptionValue(int argc, char** argv, int* i, bool wantsValue, std::string* value) {
+    const std::string arg = argv[*i];
+    const size_t equals = arg.find('=');
+    value->clear();
+    if (!wantsValue) {
+        if (equals == std::string::npos) {
+            return OPTION_VALUE_TAKEN;
+        }
+        *value = arg.substr(equals + 1);
+        return OPTION_VALUE_UNWANTED;
+    }
+    if (equals != std::string::npos) {
+        *value = arg.substr(equals + 1);
+        return OPTION_VALUE_TAKEN;
+    }
+    // A following option is not taken as the value: "--port --base 1" is a
+    // missing value, not a port file named "--base".
+    if (*i + 1 < argc && std::strncmp(argv[*i + 1], "--", 2) != 0) {
+        *value = argv[++*i];
+        return OPTION_VALUE_TAKEN;
+    }
+    return OPTION_VALUE_MISSING;
+}
+
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
                         const STARTUP_EXTRA_OPTIONS* extra, const STARTUP_RIGHTS* rights) {
     bool baseGiven = false;
@@ -246,17 +270,12 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
             return STARTUP_BAD_OPTION;
         }
         std::string value;
-        if (row->value == nullptr) {
-            if (equals != std::string::npos) {
-                return BadValue(*row, arg.substr(equals + 1), message);
-            }
-        } else if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
-            // A following option is not taken as the value: "--port --base 1"
-            // is a missing value, not a port file named "--base".
-            value = argv[++i];
-        } else {
+        switch (TakeOptionValue(argc, argv, &i, row->value != nullptr, &value)) {
+        case OPTION_VALUE_TAKEN:
+            break;
+        case OPTION_VALUE_UNWANTED:
+            return BadValue(*row, value, message);
+        case OPTION_VALUE_MISSING:
             *message = std::string(row->name) + " needs a value " + row->value + "; accepted: " + row->accepted;
             return STARTUP_BAD_OPTION;
         }

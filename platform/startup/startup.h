@@ -33,6 +33,12 @@ struct STARTUP_EXTRA_OPTIONS {
 
 struct STARTUP_RIGHTS;
 
+// The value of the option at argv[*i]: after '=', or the next argument
+// (moving *i past it) unless that is an option itself. An option that takes
+// no value but was given one is OPTION_VALUE_UNWANTED, with that value.
+enum OPTION_VALUE { OPTION_VALUE_TAKEN, OPTION_VALUE_UNWANTED, OPTION_VALUE_MISSING };
+OPTION_VALUE TakeOptionValue(int argc, char** argv, int* i, bool wantsValue, std::string* value);
+
 // Parses argv[1..]. On a bad option returns STARTUP_BAD_OPTION with one line
 // in *message naming the option and the accepted forms. extra, when given,
 // is asked about every argument that is not a start-up option. A process
