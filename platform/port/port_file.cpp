@@ -1,10 +1,12 @@
 // Port accesses carried by pread and pwrite of one byte at the port's
 // address. A failure during a run cannot be handed up through the seam (the
-// handshakes report nothing), so it is told once on standard error and the
-// read floats high like an empty bus.
+// handshakes report nothing), so it is told once on standard error, and a
+// read that fails gives 0x00: a status port that cannot be read must not
+// show the instrument's ready bit.
 #include "platform/port/port_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,56 +15,100 @@
 
 namespace {
 
+constexpr uint8_t FAILED_READ_VALUE = 0x00;  // no ready bit, no data
+constexpr int END_OF_FILE = 0;               // error code of an access past the file's end
+
 struct PORT_FILE {
     int fd = -1;
-    std::string path;
+    bool regular = false;  // a stand-in file: never written past its end
+    std::string name;      // as messages show it
     bool failureReported = false;
 };
 
 PORT_FILE OpenFile;
 
-void ReportOnce(PORT_FILE* file, const char* what, uint16_t port) {
+const char* FailureReason(int error) {
+    return error == END_OF_FILE ? "the file ends before this address" : std::strerror(error);
+}
+
+void ReportOnce(PORT_FILE* file, const char* what, uint16_t port, int error) {
     if (file->failureReported) {
         return;
     }
     file->failureReported = true;
-    std::fprintf(stderr, "karvo: %s port 0x%x through %s failed: %s\n", what, port,
-                 file->path.c_str(), errno != 0 ? std::strerror(errno) : "end of file");
+    std::fprintf(stderr, "karvo: %s port 0x%x through %s failed: %s\n", what, port, file->name.c_str(),
+                 FailureReason(error));
+}
+
+// A regular file reaches a port when it holds the byte at its address; a
+// device has no size, and its driver says what it reaches.
+bool Reaches(const PORT_FILE* file, uint16_t port, int* error) {
+    if (!file->regular) {
+        return true;
+    }
+    struct stat status {};
+    if (fstat(file->fd, &status) != 0) {
+        *error = errno;
+        return false;
+    }
+    *error = END_OF_FILE;
+    return status.st_size > static_cast<off_t>(port);
 }
 
 uint8_t PortFileIn(void* context, uint16_t port) {
     auto* file = static_cast<PORT_FILE*>(context);
-    uint8_t value = 0xFF;
-    errno = 0;
-    if (pread(file->fd, &value, 1, static_cast<off_t>(port)) != 1) {
-        ReportOnce(file, "reading", port);
-        return 0xFF;
+    uint8_t value = 0;
+    const ssize_t n = pread(file->fd, &value, 1, static_cast<off_t>(port));
+    if (n != 1) {
+        ReportOnce(file, "reading", port, n == 0 ? END_OF_FILE : errno);
+        return FAILED_READ_VALUE;
     }
     return value;
 }
 
 void PortFileOut(void* context, uint16_t port, uint8_t value) {
     auto* file = static_cast<PORT_FILE*>(context);
-    errno = 0;
-    if (pwrite(file->fd, &value, 1, static_cast<off_t>(port)) != 1) {
-        ReportOnce(file, "writing", port);
+    int error = END_OF_FILE;
+    if (!Reaches(file, port, &error)) {
+        ReportOnce(file, "writing", port, error);
+        return;
+    }
+    const ssize_t n = pwrite(file->fd, &value, 1, static_cast<off_t>(port));
+    if (n != 1) {
+        ReportOnce(file, "writing", port, n == 0 ? END_OF_FILE : errno);
     }
 }
 
 }  // namespace
 
-bool OpenPortFile(const std::string& path, PORT_TRANSPORT* transport, std::string* reason) {
+PORT_FILE_RESULT OpenPortFile(const std::string& path, const std::string& name, uint16_t lastPort,
+                              PORT_TRANSPORT* transport, std::string* reason) {
     ClosePortFile();
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         *reason = std::strerror(errno);
-        return false;
+        return PORT_FILE_UNOPENED;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        *reason = std::strerror(errno);
+        close(fd);
+        return PORT_FILE_UNOPENED;
+    }
+    const bool regular = S_ISREG(status.st_mode);
+    const off_t needed = static_cast<off_t>(lastPort) + 1;
+    if (regular && status.st_size < needed) {
+        *reason = "it holds " + std::to_string(status.st_size) + " bytes, and the card's last port needs " +
+                  std::to_string(needed);
+        close(fd);
+        return PORT_FILE_TOO_SHORT;
     }
     OpenFile.fd = fd;
-    OpenFile.path = path;
+    OpenFile.regular = regular;
+    OpenFile.name = name;
     OpenFile.failureReported = false;
     *transport = PORT_TRANSPORT{PortFileIn, PortFileOut, &OpenFile};
-    return true;
+    return PORT_FILE_OPENED;
 }
 
 void ClosePortFile() {
@@ -70,5 +116,5 @@ void ClosePortFile() {
         close(OpenFile.fd);
     }
     OpenFile.fd = -1;
-    OpenFile.path.clear();
+    OpenFile.name.clear();
 }

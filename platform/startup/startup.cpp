@@ -123,6 +123,20 @@ int CannotOpen(const std::string& what, const std::string& reason, const std::st
     return STARTUP_CANNOT_OPEN;
 }
 
+// A regular file standing in for the I/O space must hold the card's last
+// port: a write past its end would grow it.
+uint16_t PortFileLastPort(const STARTUP_OPTIONS& options) {
+    return static_cast<uint16_t>(options.base + PORT_SPAN);
+}
+
+int ShortPortFile(const STARTUP_OPTIONS& options, const std::string& range, const std::string& reason,
+                  std::string* message) {
+    return CannotOpen("port file " + QuotedName(options.port) + " for " + range, reason,
+                      "Give the kernel's /dev/port, or a file of at least " +
+                          std::to_string(PortFileLastPort(options) + 1) + " bytes; it is never grown.",
+                      message);
+}
+
 }  // namespace
 
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
@@ -209,7 +223,11 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message) {
         if (!OpenDirectPorts(options.base, &transport, &reason, &remedy)) {
             return CannotOpen("direct port access to " + range, reason, remedy, message);
         }
-    } else if (!OpenPortFile(options.port, &transport, &reason)) {
+    } else if (const PORT_FILE_RESULT opened = OpenPortFile(options.port, QuotedName(options.port),
+                                                            PortFileLastPort(options), &transport, &reason);
+               opened == PORT_FILE_TOO_SHORT) {
+        return ShortPortFile(options, range, reason, message);
+    } else if (opened != PORT_FILE_OPENED) {
         return CannotOpen("port file " + options.port + " for " + range, reason,
                           "Run as root, or give your user read and write permission on " + options.port +
                               " (the kernel's /dev/port also needs cap_sys_rawio: setcap cap_sys_rawio+ep " +
