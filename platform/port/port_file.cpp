@@ -1,8 +1,10 @@
 // Port accesses carried by pread and pwrite of one byte at the port's
 // address. A failure during a run cannot be handed up through the seam (the
-// handshakes report nothing), so it is told once on standard error, and a
-// read that fails gives 0x00: a status port that cannot be read must not
-// show the instrument's ready bit.
+// handshakes report nothing and keep their steps), so it is reported as a
+// port fault: once, and again only after the access that failed has
+// succeeded, so a file that stays broken does not repeat itself on every
+// AutoScan tick. A read that fails gives 0x00: a status port that cannot be
+// read must not show the instrument's ready bit.
 #include "platform/port/port_file.h"
 
 #include <fcntl.h>
@@ -10,34 +12,39 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/port/port_fault.h"
 
 namespace {
 
 constexpr uint8_t FAILED_READ_VALUE = 0x00;  // no ready bit, no data
-constexpr int END_OF_FILE = 0;               // error code of an access past the file's end
 
 struct PORT_FILE {
     int fd = -1;
     bool regular = false;  // a stand-in file: never written past its end
     std::string name;      // as messages show it
-    bool failureReported = false;
+    bool faulted = false;  // a fault was reported; the next waits for the failed access to succeed
+    bool failedIsOut = false;
+    uint16_t failedPort = 0;
 };
 
 PORT_FILE OpenFile;
 
-const char* FailureReason(int error) {
-    return error == END_OF_FILE ? "the file ends before this address" : std::strerror(error);
-}
-
-void ReportOnce(PORT_FILE* file, const char* what, uint16_t port, int error) {
-    if (file->failureReported) {
+void Failed(PORT_FILE* file, bool isOut, uint16_t port, int error) {
+    if (file->faulted) {
         return;
     }
-    file->failureReported = true;
-    std::fprintf(stderr, "karvo: %s port 0x%x through %s failed: %s\n", what, port, file->name.c_str(),
-                 FailureReason(error));
+    file->faulted = true;
+    file->failedIsOut = isOut;
+    file->failedPort = port;
+    ReportPortFault(PORT_FAULT{isOut ? PORT_FAULT_WRITE : PORT_FAULT_READ, file->name.c_str(), port, error});
+}
+
+void Succeeded(PORT_FILE* file, bool isOut, uint16_t port) {
+    if (file->faulted && file->failedIsOut == isOut && file->failedPort == port) {
+        file->faulted = false;
+    }
 }
 
 // A regular file reaches a port when it holds the byte at its address; a
@@ -51,7 +58,7 @@ bool Reaches(const PORT_FILE* file, uint16_t port, int* error) {
         *error = errno;
         return false;
     }
-    *error = END_OF_FILE;
+    *error = PORT_FAULT_END_OF_FILE;
     return status.st_size > static_cast<off_t>(port);
 }
 
@@ -60,23 +67,26 @@ uint8_t PortFileIn(void* context, uint16_t port) {
     uint8_t value = 0;
     const ssize_t n = pread(file->fd, &value, 1, static_cast<off_t>(port));
     if (n != 1) {
-        ReportOnce(file, "reading", port, n == 0 ? END_OF_FILE : errno);
+        Failed(file, false, port, n == 0 ? PORT_FAULT_END_OF_FILE : errno);
         return FAILED_READ_VALUE;
     }
+    Succeeded(file, false, port);
     return value;
 }
 
 void PortFileOut(void* context, uint16_t port, uint8_t value) {
     auto* file = static_cast<PORT_FILE*>(context);
-    int error = END_OF_FILE;
+    int error = PORT_FAULT_END_OF_FILE;
     if (!Reaches(file, port, &error)) {
-        ReportOnce(file, "writing", port, error);
+        Failed(file, true, port, error);
         return;
     }
     const ssize_t n = pwrite(file->fd, &value, 1, static_cast<off_t>(port));
     if (n != 1) {
-        ReportOnce(file, "writing", port, n == 0 ? END_OF_FILE : errno);
+        Failed(file, true, port, n == 0 ? PORT_FAULT_END_OF_FILE : errno);
+        return;
     }
+    Succeeded(file, true, port);
 }
 
 }  // namespace
@@ -106,7 +116,7 @@ PORT_FILE_RESULT OpenPortFile(const std::string& path, const std::string& name, 
     OpenFile.fd = fd;
     OpenFile.regular = regular;
     OpenFile.name = name;
-    OpenFile.failureReported = false;
+    OpenFile.faulted = false;
     *transport = PORT_TRANSPORT{PortFileIn, PortFileOut, &OpenFile};
     return PORT_FILE_OPENED;
 }

@@ -6,38 +6,26 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "platform/port/port_file.h"
 #include "platform/port/portio.h"
 #include "platform/startup/startup.h"
+#include "tests/platform/port/temp_folder.h"
 
 namespace {
 
 class PortFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/karvo-portfile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir + "/port";
-    }
-    void TearDown() override {
-        CloseStartupPort();
-        unlink(path.c_str());
-        rmdir(dir.c_str());
-    }
-    void MakeFile(size_t size, char fill) {
-        std::ofstream(path, std::ios::binary) << std::string(size, fill);
-    }
+    void TearDown() override { CloseStartupPort(); }
+    void MakeFile(size_t size, char fill) { WriteWholeFile(path, std::string(size, fill)); }
     off_t FileSize() const {
         struct stat status {};
         return stat(path.c_str(), &status) == 0 ? status.st_size : -1;
     }
 
-    std::string dir;
-    std::string path;
+    TEMP_FOLDER folder;
+    const std::string path = folder.Path("port");
 };
 
 TEST_F(PortFileTest, RegularFileShorterThanTheCardIsRefusedAndNotGrown) {

@@ -17,6 +17,7 @@
 #include "link/scope.h"
 #include "platform/port/port_trace.h"
 #include "platform/port/portio.h"
+#include "platform/startup/quote.h"
 #include "platform/startup/startup.h"
 #include "platform/startup/startup_sim.h"
 #include "signal/samples.h"
@@ -237,7 +238,7 @@ TEST_F(StartupPortTest, TraceFileThatCannotBeOpenedIsExplained) {
     std::string message;
     ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << "the port itself opens";
     EXPECT_EQ(OpenStartupTrace(options, &message), STARTUP_CANNOT_OPEN);
-    EXPECT_NE(message.find("trace file " + options.traceFile), std::string::npos) << message;
+    EXPECT_NE(message.find("trace file " + QuotedName(options.traceFile)), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
     EXPECT_EQ(StartupSimCard(), nullptr);  // nothing left open
 }
