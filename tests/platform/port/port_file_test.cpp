@@ -85,4 +85,24 @@ TEST_F(PortFileTest, FileThatShrinksWhileOpenIsNeverWrittenPastItsEnd) {
     EXPECT_NE(stderrText.find("ends before this address"), std::string::npos) << stderrText;
 }
 
+TEST_F(PortFileTest, TraceRecordsTheFailureAfterTheAccess) {
+    MakeFile(0x304, '\x10');
+    STARTUP_OPTIONS options;
+    options.port = path;
+    options.traceFile = folder.Path("trace");
+    std::string message;
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    ASSERT_EQ(OpenStartupTrace(options, &message), STARTUP_OK) << message;
+    ASSERT_EQ(truncate(path.c_str(), 0x302), 0);
+    testing::internal::CaptureStderr();
+    PortOut(0x300, 0x00);
+    PortIn(0x302);
+    PortOut(0x303, 0x8B);  // told once only
+    testing::internal::GetCapturedStderr();
+    CloseStartupPort();
+    EXPECT_EQ(ReadWholeFile(options.traceFile),
+              "out 0x300 0x00\nin 0x302 0x00\n# reading port 0x302 through \"" + path +
+                  "\" failed: the file ends before this address\nout 0x303 0x8b\n");
+}
+
 }  // namespace
