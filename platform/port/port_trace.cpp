@@ -8,6 +8,7 @@
 #include "platform/port/port_trace.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,8 @@ struct PORT_TRACE {
     std::string name;       // as messages show it
     uint64_t limit = 0;     // bytes the file may hold
     std::string limitLine;  // the closing line at the limit
-    uint64_t written = 0;   // bytes in the file
+    uint64_t start = 0;     // offset of the first line in a regular file
+    uint64_t written = 0;   // bytes in the file since then
     uint64_t taken = 0;     // bytes in the file and the buffer
     std::string pendingNote;
     size_t used = 0;
@@ -50,6 +52,13 @@ void EndTrace() {
     Trace.used = 0;
 }
 
+// An inherited descriptor may be non-blocking for everyone who shares it:
+// the trace then waits as a blocking write would.
+bool WaitUntilWritable(int fd) {
+    pollfd writable{fd, POLLOUT, 0};
+    return poll(&writable, 1, -1) >= 0;
+}
+
 // A reader that went away must end the trace, not the program: SIGPIPE is
 // held back for the write and taken off again if the write raised it.
 ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
@@ -60,10 +69,10 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
     pthread_sigmask(SIG_BLOCK, &pipeOnly, &before);
     sigset_t pendingBefore;
     sigpending(&pendingBefore);
-    ssize_t n;
-    do {
+    ssize_t n = write(fd, data, size);
+    while (n < 0 && (errno == EINTR || (errno == EAGAIN && WaitUntilWritable(fd)))) {
         n = write(fd, data, size);
-    } while (n < 0 && errno == EINTR);
+    }
     const int error = errno;
     if (n < 0 && error == EPIPE && !sigismember(&pendingBefore, SIGPIPE)) {
         const timespec now{0, 0};
@@ -84,7 +93,7 @@ void EndAfterFailure(int error, size_t done) {
             --whole;
         }
         if (whole != done) {
-            (void)ftruncate(Trace.fd, static_cast<off_t>(Trace.written - done + whole));
+            (void)ftruncate(Trace.fd, static_cast<off_t>(Trace.start + Trace.written - done + whole));
         }
     }
     EndTrace();
@@ -190,9 +199,61 @@ void TracedOut(void* /*context*/, uint16_t port, uint8_t value) {
 
 void FlushAtExit() { FlushTrace(); }
 
+// The descriptor that a name of the program's own descriptors stands for
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N: symbolic links
+// into /proc), or -1 for any other name. Such a trace is written to the
+// descriptor the program was started with, so a pipe (--trace >(gzip >t))
+// works without a link ever being followed.
+int InheritedDescriptor(const std::string& path) {
+    if (path == "/dev/stdout") {
+        return STDOUT_FILENO;
+    }
+    if (path == "/dev/stderr") {
+        return STDERR_FILENO;
+    }
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const size_t digits = path.size() - prefix.size();
+        if (path.size() > prefix.size() && digits <= 6 && path.compare(0, prefix.size(), prefix) == 0 &&
+            path.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            return std::atoi(path.c_str() + prefix.size());
+        }
+    }
+    return -1;
+}
+
+// A copy of an inherited descriptor that is open for writing; a pipe must
+// have its reader already.
+int TakeInheritedDescriptor(int inherited, std::string* reason, std::string* remedy) {
+    *remedy = "Start the program with that descriptor open for writing, such as --trace >(cat >FILE).";
+    const int flags = fcntl(inherited, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        *reason = flags < 0 ? "the program was started without this descriptor"
+                            : "the program was given this descriptor for reading only";
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(inherited, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
+        pollfd writable{inherited, POLLOUT, 0};
+        if (poll(&writable, 1, 0) == 1 && (writable.revents & (POLLERR | POLLHUP)) != 0) {
+            *reason = "no program is reading from this pipe";
+            *remedy = "Start the program that reads it first.";
+            return -1;
+        }
+    }
+    const int fd = fcntl(inherited, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+    }
+    return fd;
+}
+
 // Opens for writing without following a symbolic link and without waiting
 // for a FIFO's reader (ENXIO when there is none), then blocks as usual.
 int OpenTraceFile(const std::string& path, std::string* reason, std::string* remedy) {
+    const int inherited = InheritedDescriptor(path);
+    if (inherited >= 0) {
+        return TakeInheritedDescriptor(inherited, reason, remedy);
+    }
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         const int error = errno;
@@ -271,8 +332,14 @@ bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t li
     if (fd < 0) {
         return false;
     }
+    // An inherited regular file may already hold lines of others (or be
+    // opened for appending); a cut goes back to where this trace began.
     struct stat status {};
-    Trace.regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const int flags = fcntl(fd, F_GETFL);
+    const off_t start = flags >= 0 && (flags & O_APPEND) != 0 ? (fstat(fd, &status) == 0 ? status.st_size : -1)
+                                                             : lseek(fd, 0, SEEK_CUR);
+    Trace.regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0;
+    Trace.start = Trace.regular ? static_cast<uint64_t>(start) : 0;
     Trace.inner = untraced;
     Trace.fd = fd;
     Trace.name = name;

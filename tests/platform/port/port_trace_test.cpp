@@ -141,6 +141,39 @@ TEST_F(PortTraceTest, ReaderThatGoesAwayEndsTheTraceNotTheProgram) {
     EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "a SIGPIPE is left waiting";
 }
 
+// A pipe reaches the trace only as one of the program's descriptors
+// (/dev/fd/N, a link into /proc): it is written there without following
+// the link.
+TEST_F(PortTraceTest, InheritedDescriptorIsWrittenWithoutFollowingTheLink) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        SCOPED_TRACE(prefix);
+        ASSERT_TRUE(Open(prefix + std::to_string(ends[1]))) << reason;
+        PortIn(0x302);
+        ClosePortTrace();
+        char line[32] = {};
+        ASSERT_EQ(read(ends[0], line, sizeof line), 14);
+        EXPECT_EQ(std::string(line), "in 0x302 0x10\n");
+    }
+    EXPECT_EQ(write(ends[1], "x", 1), 1) << "the program's own descriptor was closed";
+    close(ends[0]);
+    EXPECT_FALSE(Open("/dev/fd/" + std::to_string(ends[1])));
+    EXPECT_EQ(reason, "no program is reading from this pipe");
+    close(ends[1]);
+    EXPECT_FALSE(Open("/dev/fd/" + std::to_string(ends[1])));
+    EXPECT_EQ(reason, "the program was started without this descriptor");
+    const int readOnly = open("/dev/null", O_RDONLY);
+    ASSERT_GE(readOnly, 0);
+    EXPECT_FALSE(Open("/proc/self/fd/" + std::to_string(readOnly)));
+    EXPECT_EQ(reason, "the program was given this descriptor for reading only");
+    close(readOnly);
+    for (const char* other : {"/dev/fd/", "/dev/fd/1x", "/dev/fd/../fd/1", "/proc/self/fd/1/x"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(Open(other));  // anything else is a path like any other, and no file of these is made
+    }
+}
+
 TEST_F(PortTraceTest, LimitIsKeptToTheByteWithAClosingLine) {
     const std::string note = " bytes reached; later accesses are not recorded\n";
     for (const uint64_t limit : {uint64_t{1024}, uint64_t{1025}, uint64_t{100000}, uint64_t{200003}}) {
@@ -194,27 +227,48 @@ TEST_F(PortTraceTest, FullDeviceEndsTheTraceOnceAndTheAccessesGoOn) {
 // A file size limit makes the kernel write part of a buffer and then
 // refuse, as a disk that fills does.
 TEST_F(PortTraceTest, WriteCutShortEndsTheFileAtAWholeLine) {
-    const std::string path = Path("cut");
-    ASSERT_TRUE(Open(path)) << reason;
-    constexpr rlim_t MAX_FILE_BYTES = 100003;  // inside a line, inside a buffer
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const rlimit small{MAX_FILE_BYTES, before.rlim_max};
-    auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStderr();
-    for (int n = 0; n < 20000; ++n) {
-        PortIn(0x302);
+    // The trace's own file, and a file the program was started with open
+    // for appending, which already holds a line of someone else.
+    const std::string earlier = "# an earlier line\n";
+    for (const bool inherited : {false, true}) {
+        SCOPED_TRACE(inherited ? "inherited, appending" : "own file");
+        FaultsSeen.clear();
+        const std::string path = Path(inherited ? "appended" : "cut");
+        int appending = -1;
+        if (inherited) {
+            WriteWholeFile(path, earlier);
+            appending = open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(appending, 0);
+            ASSERT_TRUE(Open("/dev/fd/" + std::to_string(appending))) << reason;
+        } else {
+            ASSERT_TRUE(Open(path)) << reason;
+        }
+        constexpr rlim_t MAX_FILE_BYTES = 100003;  // inside a line, inside a buffer
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const rlimit small{MAX_FILE_BYTES, before.rlim_max};
+        auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        testing::internal::CaptureStderr();
+        for (int n = 0; n < 20000; ++n) {
+            PortIn(0x302);
+        }
+        FlushPortTrace();
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        ClosePortTrace();
+        if (appending >= 0) {
+            close(appending);
+        }
+        const std::string trace = ReadWholeFile(path);
+        const size_t kept = inherited ? earlier.size() : 0;
+        EXPECT_EQ(trace.size(), kept + (MAX_FILE_BYTES - kept) / 14 * 14);
+        EXPECT_EQ(trace.substr(0, kept), inherited ? earlier : "");
+        ExpectWholeAccessLines(trace);
+        EXPECT_EQ(FaultsSeen, std::vector<PORT_FAULT_KIND>{PORT_FAULT_TRACE});
+        EXPECT_NE(stderrText.find("last whole line"), std::string::npos) << stderrText;
     }
-    FlushPortTrace();
-    const std::string stderrText = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
-    const std::string trace = ReadWholeFile(path);
-    EXPECT_EQ(trace.size(), MAX_FILE_BYTES / 14 * 14);
-    ExpectWholeAccessLines(trace);
-    EXPECT_EQ(FaultsSeen, std::vector<PORT_FAULT_KIND>{PORT_FAULT_TRACE});
-    EXPECT_NE(stderrText.find("last whole line"), std::string::npos) << stderrText;
 }
 
 }  // namespace
