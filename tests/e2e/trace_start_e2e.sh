@@ -2,7 +2,8 @@
 # The trace at start: a FIFO without reader, a symbolic link, a port file
 # too short for the card and a port that cannot be opened each end the
 # program with exit code 1 and one line at once, and leave what is on disk
-# as it was; a FIFO whose reader goes away ends the trace, not the program.
+# as it was; a FIFO whose reader goes away ends the trace, not the program,
+# and a pipe given as one of the program's descriptors gets the trace.
 . "$(dirname "$0")/lib.sh"
 
 start_display
@@ -54,4 +55,15 @@ grep -q "writing the port trace .* failed: Broken pipe; the trace ends" "$E2E_WO
 press alt+s  # scans go on untraced
 xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)" 2>/dev/null || true
 quit_by_menu
+# A pipe given as the program's own descriptor (/dev/fd/N).
+start_karvo --trace >(cat >"$E2E_WORK/piped")
+wait_main_window >/dev/null
+press alt+s
+quit_by_menu
+for _ in $(seq 50); do
+    [ "$(grep -c '^in 0x301 ' "$E2E_WORK/piped" 2>/dev/null)" = 4096 ] && break
+    sleep 0.1
+done
+[ "$(head -n 1 "$E2E_WORK/piped")" = "out 0x303 0x80" ] || fail "the pipe got \"$(head -n 1 "$E2E_WORK/piped")\""
+[ "$(grep -c '^in 0x301 ' "$E2E_WORK/piped")" -eq 4096 ] || fail "the pipe did not get the whole scan"
 echo "PASS"
