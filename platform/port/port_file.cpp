@@ -91,34 +91,35 @@ void PortFileOut(void* context, uint16_t port, uint8_t value) {
 
 }  // namespace
 
-PORT_FILE_RESULT OpenPortFile(const std::string& path, const std::string& name, uint16_t lastPort,
-                              PORT_TRANSPORT* transport, std::string* reason) {
+bool OpenPortFile(const std::string& path, const std::string& name, uint16_t lastPort,
+                  PORT_TRANSPORT* transport, std::string* reason) {
     ClosePortFile();
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *reason = std::strerror(errno);
-        return PORT_FILE_UNOPENED;
-    }
     struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        *reason = std::strerror(errno);
-        close(fd);
-        return PORT_FILE_UNOPENED;
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
+        *reason = std::strerror(error);
+        errno = error;  // the caller's advice depends on it
+        return false;
     }
     const bool regular = S_ISREG(status.st_mode);
     const off_t needed = static_cast<off_t>(lastPort) + 1;
     if (regular && status.st_size < needed) {
         *reason = "it holds " + std::to_string(status.st_size) + " bytes, and the card's last port needs " +
-                  std::to_string(needed);
+                  std::to_string(needed) + "; a port file is never grown";
         close(fd);
-        return PORT_FILE_TOO_SHORT;
+        errno = 0;
+        return false;
     }
     OpenFile.fd = fd;
     OpenFile.regular = regular;
     OpenFile.name = name;
     OpenFile.faulted = false;
     *transport = PORT_TRANSPORT{PortFileIn, PortFileOut, &OpenFile};
-    return PORT_FILE_OPENED;
+    return true;
 }
 
 void ClosePortFile() {

@@ -9,16 +9,13 @@
 
 #include "platform/port/portio.h"
 
-enum PORT_FILE_RESULT {
-    PORT_FILE_OPENED,
-    PORT_FILE_UNOPENED,   // open failed; *reason is the system's reason
-    PORT_FILE_TOO_SHORT,  // a regular file that ends before lastPort; *reason says by how much
-};
-
 // Opens path for reading and writing. name is the path as messages show
-// it; lastPort the card's highest port address.
-PORT_FILE_RESULT OpenPortFile(const std::string& path, const std::string& name, uint16_t lastPort,
-                              PORT_TRANSPORT* transport, std::string* reason);
+// it; lastPort the card's highest port address. On failure returns false
+// with the system's reason in *reason and errno as the failed call left
+// it, or errno 0 for a regular file that ends before lastPort (*reason then
+// gives its size and the size needed).
+bool OpenPortFile(const std::string& path, const std::string& name, uint16_t lastPort,
+                  PORT_TRANSPORT* transport, std::string* reason);
 
 // Closes the file opened last; its transport must no longer be installed.
 void ClosePortFile();

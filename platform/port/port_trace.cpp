@@ -221,67 +221,49 @@ int InheritedDescriptor(const std::string& path) {
     return -1;
 }
 
-// A copy of an inherited descriptor that is open for writing; a pipe must
-// have its reader already.
-int TakeInheritedDescriptor(int inherited, std::string* reason, std::string* remedy) {
-    *remedy = "Start the program with that descriptor open for writing, such as --trace >(cat >FILE).";
+// Fails with the system's reason for error, and errno set to it.
+int Refuse(int error, std::string* reason) {
+    *reason = std::strerror(error);
+    errno = error;
+    return -1;
+}
+
+// A copy of an inherited descriptor that is open for writing (EBADF
+// otherwise); a pipe must have its reader already (ENXIO, as for a FIFO).
+int TakeInheritedDescriptor(int inherited, std::string* reason) {
     const int flags = fcntl(inherited, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-        *reason = flags < 0 ? "the program was started without this descriptor"
-                            : "the program was given this descriptor for reading only";
-        return -1;
+        return Refuse(EBADF, reason);
     }
     struct stat status {};
     if (fstat(inherited, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
         pollfd writable{inherited, POLLOUT, 0};
         if (poll(&writable, 1, 0) == 1 && (writable.revents & (POLLERR | POLLHUP)) != 0) {
-            *reason = "no program is reading from this pipe";
-            *remedy = "Start the program that reads it first.";
-            return -1;
+            return Refuse(ENXIO, reason);
         }
     }
     const int fd = fcntl(inherited, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) {
-        *reason = std::strerror(errno);
-    }
-    return fd;
+    return fd >= 0 ? fd : Refuse(errno, reason);
 }
 
 // Opens for writing without following a symbolic link and without waiting
 // for a FIFO's reader (ENXIO when there is none), then blocks as usual.
-int OpenTraceFile(const std::string& path, std::string* reason, std::string* remedy) {
+int OpenTraceFile(const std::string& path, std::string* reason) {
     const int inherited = InheritedDescriptor(path);
     if (inherited >= 0) {
-        return TakeInheritedDescriptor(inherited, reason, remedy);
+        return TakeInheritedDescriptor(inherited, reason);
     }
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
-        const int error = errno;
-        if (error == ELOOP) {
-            *reason = "it is a symbolic link, and the trace is never written through one";
-            *remedy = "Give the path of the file itself.";
-        } else if (error == ENXIO) {
-            *reason = "no program is reading from this FIFO";
-            *remedy = "Start the program that reads it first.";
-        } else {
-            *reason = std::strerror(error);
-            *remedy = "Choose a file in a directory you can write to.";
-        }
-        return -1;
+        return Refuse(errno, reason);
     }
     const int flags = fcntl(fd, F_GETFL);
     struct stat status {};
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fstat(fd, &status) != 0) {
-        *reason = std::strerror(errno);
-        *remedy = "Choose a plain file.";
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fstat(fd, &status) != 0 ||
+        (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)) {
+        const int error = errno;
         close(fd);
-        return -1;
-    }
-    if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
-        *reason = std::strerror(errno);
-        *remedy = "Choose a file you can write to.";
-        close(fd);
-        return -1;
+        return Refuse(error, reason);
     }
     return fd;
 }
@@ -315,8 +297,7 @@ int FormatPortTraceLine(char* line, bool isOut, uint16_t port, uint8_t value) {
 }
 
 bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t limitBytes,
-                   const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced, std::string* reason,
-                   std::string* remedy) {
+                   const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced, std::string* reason) {
     // Tracing an already traced transport would make the trace its own
     // inner transport, and the first access would recurse without end: a
     // new trace replaces the old one around the same transport.
@@ -325,10 +306,10 @@ bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t li
     if (limitBytes < PORT_TRACE_LIMIT_MIN) {
         *reason = "its limit of " + std::to_string(limitBytes) + " bytes is below the least of " +
                   std::to_string(PORT_TRACE_LIMIT_MIN);
-        *remedy = "Give --trace-limit 1k or more.";
+        errno = EINVAL;
         return false;
     }
-    const int fd = OpenTraceFile(path, reason, remedy);
+    const int fd = OpenTraceFile(path, reason);
     if (fd < 0) {
         return false;
     }

@@ -16,12 +16,13 @@ constexpr uint64_t PORT_TRACE_LIMIT_MIN = 1024;                   // bytes: room
 // access to inner and records it. name is the path as messages show it;
 // limitBytes (at least PORT_TRACE_LIMIT_MIN) what the file may hold, its
 // closing line included. The file is never opened through a symbolic link,
-// an existing file is emptied only here, and a FIFO must have its reader
-// already. False with the reason and what to do on failure; nothing is
-// changed on disk then.
+// an existing file is emptied only here, and a FIFO or pipe must have its
+// reader already (ENXIO otherwise). /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N stand for the program's own descriptors. False with the
+// system's reason in *reason and errno as the failed call left it; nothing
+// is changed on disk then.
 bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t limitBytes,
-                   const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced, std::string* reason,
-                   std::string* remedy);
+                   const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced, std::string* reason);
 
 // Writes out what is buffered and closes the file.
 void ClosePortTrace();

@@ -4,6 +4,7 @@
 // started after a bad option.
 #include "platform/startup/startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,14 +155,6 @@ uint16_t PortFileLastPort(const STARTUP_OPTIONS& options) {
     return static_cast<uint16_t>(options.base + PORT_SPAN);
 }
 
-int ShortPortFile(const STARTUP_OPTIONS& options, const std::string& range, const std::string& reason,
-                  std::string* message) {
-    return CannotOpen("port file " + QuotedName(options.port) + " for " + range, reason,
-                      "Give the kernel's /dev/port, or a file of at least " +
-                          std::to_string(PortFileLastPort(options) + 1) + " bytes; it is never grown.",
-                      message);
-}
-
 }  // namespace
 
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
@@ -248,15 +241,13 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message) {
         if (!OpenDirectPorts(options.base, &transport, &reason, &remedy)) {
             return CannotOpen("direct port access to " + range, reason, remedy, message);
         }
-    } else if (const PORT_FILE_RESULT opened = OpenPortFile(options.port, QuotedName(options.port),
-                                                            PortFileLastPort(options), &transport, &reason);
-               opened == PORT_FILE_TOO_SHORT) {
-        return ShortPortFile(options, range, reason, message);
-    } else if (opened != PORT_FILE_OPENED) {
+    } else if (!OpenPortFile(options.port, QuotedName(options.port), PortFileLastPort(options), &transport,
+                             &reason)) {
         return CannotOpen("port file " + options.port + " for " + range, reason,
-                          "Run as root, or give your user read and write permission on " + options.port +
-                              " (the kernel's /dev/port also needs cap_sys_rawio: setcap cap_sys_rawio+ep " +
-                              ExecutablePath() + ")",
+                          errno == 0 ? "Give the kernel's /dev/port, or a file that holds every port of the card."
+                                     : "Run as root, or give your user read and write permission on " + options.port +
+                                           " (the kernel's /dev/port also needs cap_sys_rawio: setcap cap_sys_rawio+ep " +
+                                           ExecutablePath() + ")",
                           message);
     }
     SetPortTransport(transport);
@@ -269,11 +260,11 @@ int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message) {
     }
     PORT_TRANSPORT traced{};
     std::string reason;
-    std::string remedy;
     if (!OpenPortTrace(options.traceFile, QuotedName(options.traceFile), options.traceLimit, PortTransport,
-                       &traced, &reason, &remedy)) {
+                       &traced, &reason)) {
         CloseStartupPort();
-        return CannotOpen("trace file " + QuotedName(options.traceFile), reason, remedy, message);
+        return CannotOpen("trace file " + QuotedName(options.traceFile), reason,
+                          "Choose a file in a directory you can write to.", message);
     }
     SetPortTransport(traced);
     return STARTUP_OK;

@@ -80,7 +80,7 @@ protected:
         path = dir + "/port";
         std::ofstream(path, std::ios::binary) << std::string(LAST_PORT + 1, '\0');  // RFR dark
         std::string reason;
-        ASSERT_EQ(OpenPortFile(path, "\"" + path + "\"", LAST_PORT, &Nesting.inner, &reason), PORT_FILE_OPENED)
+        ASSERT_TRUE(OpenPortFile(path, "\"" + path + "\"", LAST_PORT, &Nesting.inner, &reason))
             << reason;
         Nesting.depth = 0;
         Nesting.nested = false;

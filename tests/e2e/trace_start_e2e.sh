@@ -23,11 +23,11 @@ expect_refused() {
 }
 
 mkfifo "$E2E_WORK/fifo"
-expect_refused "no program is reading from this FIFO" --trace "$E2E_WORK/fifo"
+expect_refused "No such device or address" --trace "$E2E_WORK/fifo"
 
 printf 'kept\n' >"$E2E_WORK/target"
 ln -s "$E2E_WORK/target" "$E2E_WORK/link"
-expect_refused "symbolic link" --trace "$E2E_WORK/link"
+expect_refused "Too many levels of symbolic links" --trace "$E2E_WORK/link"
 [ "$(cat "$E2E_WORK/target")" = kept ] || fail "the file behind the link was changed"
 
 printf 'an earlier trace\n' >"$E2E_WORK/earlier"

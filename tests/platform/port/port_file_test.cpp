@@ -54,7 +54,7 @@ TEST_F(PortFileTest, RegularFileShorterThanTheCardIsRefusedAndNotGrown) {
             const std::string needed = std::to_string(c.base + 4);
             EXPECT_NE(message.find("holds " + std::to_string(c.size) + " bytes"), std::string::npos) << message;
             EXPECT_NE(message.find("needs " + needed), std::string::npos) << message;
-            EXPECT_NE(message.find("at least " + needed + " bytes"), std::string::npos) << message;
+            EXPECT_NE(message.find("never grown"), std::string::npos) << message;
             EXPECT_EQ(message.find("root"), std::string::npos) << "no rights are missing: " << message;
             EXPECT_EQ(PortIn(c.base), 0xFF);  // nothing installed
         }

@@ -47,7 +47,7 @@ protected:
     // Opens the trace around the ready card and installs it.
     bool Open(const std::string& path, uint64_t limit = PORT_TRACE_LIMIT_DEFAULT) {
         PORT_TRANSPORT traced{};
-        if (!OpenPortTrace(path, path, limit, READY_CARD, &traced, &reason, &remedy)) {
+        if (!OpenPortTrace(path, path, limit, READY_CARD, &traced, &reason)) {
             return false;
         }
         SetPortTransport(traced);
@@ -68,7 +68,6 @@ protected:
     TEMP_FOLDER folder;
     const std::string& dir = folder.dir;
     std::string reason;
-    std::string remedy;
 };
 
 TEST_F(PortTraceTest, NeverOpenedThroughASymbolicLink) {
@@ -81,7 +80,8 @@ TEST_F(PortTraceTest, NeverOpenedThroughASymbolicLink) {
     for (const std::string& path : {link, dangling}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(Open(path));
-        EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_EQ(reason, std::strerror(ELOOP));
     }
     EXPECT_EQ(ReadWholeFile(target), "kept\n");
     EXPECT_NE(access((dir + "/made-through-link").c_str(), F_OK), 0) << "a file was made through the link";
@@ -110,8 +110,8 @@ TEST_F(PortTraceTest, FifoWithoutReaderIsRefusedAtOnce) {
     alarm(10);  // a start that waits for a reader ends the test program
     EXPECT_FALSE(Open(fifo));
     alarm(0);
-    EXPECT_NE(reason.find("no program is reading"), std::string::npos) << reason;
-    EXPECT_NE(remedy.find("reads it first"), std::string::npos) << remedy;
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(reason, std::strerror(ENXIO));
 }
 
 TEST_F(PortTraceTest, ReaderThatGoesAwayEndsTheTraceNotTheProgram) {
@@ -159,14 +159,14 @@ TEST_F(PortTraceTest, InheritedDescriptorIsWrittenWithoutFollowingTheLink) {
     EXPECT_EQ(write(ends[1], "x", 1), 1) << "the program's own descriptor was closed";
     close(ends[0]);
     EXPECT_FALSE(Open("/dev/fd/" + std::to_string(ends[1])));
-    EXPECT_EQ(reason, "no program is reading from this pipe");
+    EXPECT_EQ(errno, ENXIO) << "as for a FIFO without reader";
     close(ends[1]);
     EXPECT_FALSE(Open("/dev/fd/" + std::to_string(ends[1])));
-    EXPECT_EQ(reason, "the program was started without this descriptor");
+    EXPECT_EQ(errno, EBADF) << "not open";
     const int readOnly = open("/dev/null", O_RDONLY);
     ASSERT_GE(readOnly, 0);
     EXPECT_FALSE(Open("/proc/self/fd/" + std::to_string(readOnly)));
-    EXPECT_EQ(reason, "the program was given this descriptor for reading only");
+    EXPECT_EQ(errno, EBADF) << "open for reading only";
     close(readOnly);
     for (const char* other : {"/dev/fd/", "/dev/fd/1x", "/dev/fd/../fd/1", "/proc/self/fd/1/x"}) {
         SCOPED_TRACE(other);

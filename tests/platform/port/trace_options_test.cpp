@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,8 +75,8 @@ TEST(TraceOptions, TraceThatCannotBeUsedIsExplainedAndClosesThePort) {
         std::string path;
         std::string says;
     } cases[] = {
-        {fifo, "\"" + dir + "/fifo\\n\": no program is reading from this FIFO. Start the program"},
-        {link, "\"" + dir + "/link\": it is a symbolic link"},
+        {fifo, "\"" + dir + "/fifo\\n\": " + std::strerror(ENXIO) + ". "},
+        {link, "\"" + dir + "/link\": " + std::strerror(ELOOP) + ". "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
