@@ -39,7 +39,8 @@ const OPTION_ROW OPTIONS[] = {
      "first of the card's four port addresses (default 0x300)"},
     {OPT_TRACE, "--trace", "FILE", "the path of a file to write",
      "write every port access to FILE, one line each"},
-    {OPT_TRACE_LIMIT, "--trace-limit", "SIZE", "a size such as 64M: digits with k, M or G (1024, 1024^2, 1024^3 bytes), at least 1k",
+    {OPT_TRACE_LIMIT, "--trace-limit", "SIZE",
+     "a size such as 64M: digits with k, M or G (1024, 1024^2, 1024^3 bytes), at least 1k",
      "end the trace with a line saying so when it reaches SIZE bytes (default 1G)"},
     {OPT_SIM_SIGNAL, "--sim-signal", "NAME", "demo, constant:V with V from 0 to 255, or ramp",
      "picture of the simulated instrument: demo (default), constant:V, ramp"},
@@ -243,12 +244,13 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message) {
         }
     } else if (!OpenPortFile(options.port, QuotedName(options.port), PortFileLastPort(options), &transport,
                              &reason)) {
-        return CannotOpen("port file " + options.port + " for " + range, reason,
-                          errno == 0 ? "Give the kernel's /dev/port, or a file that holds every port of the card."
-                                     : "Run as root, or give your user read and write permission on " + options.port +
-                                           " (the kernel's /dev/port also needs cap_sys_rawio: setcap cap_sys_rawio+ep " +
-                                           ExecutablePath() + ")",
-                          message);
+        // errno 0: the file opened but is too short for the card.
+        const std::string remedy =
+            errno == 0 ? "Give the kernel's /dev/port, or a file that holds every port of the card."
+                       : "Run as root, or give your user read and write permission on " + options.port +
+                             " (the kernel's /dev/port also needs cap_sys_rawio: setcap cap_sys_rawio+ep " +
+                             ExecutablePath() + ")";
+        return CannotOpen("port file " + options.port + " for " + range, reason, remedy, message);
     }
     SetPortTransport(transport);
     return STARTUP_OK;
