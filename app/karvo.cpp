@@ -5,6 +5,8 @@
 #include "app/karvo.h"
 
 #include "app/maindlg.h"
+#include "app/portfault.h"
+#include "platform/port/port_fault.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
 
@@ -80,7 +82,11 @@ int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
         Ch2Samples = static_cast<uint16_t*>(GlobalLock(hCh2Block));
         TracePoints = static_cast<POINT*>(GlobalLock(hPointBlock));
 
+        // A failing port file or trace is told in a box while the dialog runs.
+        SetPortFaultHandler(ShowPortFault);
         RunDialog(nullptr, MainDlgProc, MAIN_DIALOG);
+        SetPortFaultHandler(nullptr);
+        ForgetPortFaults();
 
         TracePoints = nullptr;
         Ch2Samples = nullptr;

@@ -1,13 +1,26 @@
 // The trace of port accesses. Lines collect in a buffer written out when it
-// fills, when the program goes idle, when the port is closed and at exit, so tracing a scan costs a few
-// formatted bytes per access and not a system call. Without a trace none of
-// this sits between the link and its transport.
+// fills, when the program goes idle, when the port is closed and at exit, so
+// tracing a scan costs a few formatted bytes per access and not a system
+// call. The buffer only ever holds whole lines and the limit is counted
+// when a line is taken, so the file ends at a whole line however the trace
+// ends: at its limit (with a closing line), or when a write fails (a full
+// disk, a reader gone), after which the program goes on untraced.
 #include "platform/port/port_trace.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "platform/port/port_fault.h"
 
 namespace {
 
@@ -15,54 +28,245 @@ constexpr size_t TRACE_BUFFER_BYTES = 1 << 16;  // about 4000 lines between writ
 
 struct PORT_TRACE {
     PORT_TRANSPORT inner{};
-    FILE* file = nullptr;
-    std::string path;
+    int fd = -1;            // -1: closed or ended; accesses pass unrecorded
+    bool regular = false;   // a file that can be cut back to its last whole line
+    std::string name;       // as messages show it
+    uint64_t limit = 0;     // bytes the file may hold
+    std::string limitLine;  // the closing line at the limit
+    uint64_t start = 0;     // offset of the first line in a regular file
+    uint64_t written = 0;   // bytes in the file since then
+    uint64_t taken = 0;     // bytes in the file and the buffer
+    std::string pendingNote;
     size_t used = 0;
-    bool failureReported = false;
     char buffer[TRACE_BUFFER_BYTES];
 };
 
 PORT_TRACE Trace;
 bool ExitFlushRegistered = false;
 
+void EndTrace() {
+    if (Trace.fd >= 0) {
+        close(Trace.fd);
+    }
+    Trace.fd = -1;
+    Trace.used = 0;
+}
+
+// An inherited descriptor may be non-blocking for everyone who shares it:
+// the trace then waits as a blocking write would.
+bool WaitUntilWritable(int fd) {
+    pollfd writable{fd, POLLOUT, 0};
+    return poll(&writable, 1, -1) >= 0;
+}
+
+// A reader that went away must end the trace, not the program: SIGPIPE is
+// held back for the write and taken off again if the write raised it.
+ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
+    sigset_t pipeOnly;
+    sigset_t before;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &before);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    ssize_t n = write(fd, data, size);
+    while (n < 0 && (errno == EINTR || (errno == EAGAIN && WaitUntilWritable(fd)))) {
+        n = write(fd, data, size);
+    }
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !sigismember(&pendingBefore, SIGPIPE)) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeOnly, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return n;
+}
+
+// After a failed write the file may end inside a line: it is cut back to
+// the last whole one, which a full disk still allows. done bytes of the
+// buffer reached the file before the failure.
+void EndAfterFailure(int error, size_t done) {
+    if (Trace.regular) {
+        size_t whole = done;
+        while (whole > 0 && Trace.buffer[whole - 1] != '\n') {
+            --whole;
+        }
+        if (whole != done) {
+            (void)ftruncate(Trace.fd, static_cast<off_t>(Trace.start + Trace.written - done + whole));
+        }
+    }
+    EndTrace();
+    ReportPortFault(PORT_FAULT{PORT_FAULT_TRACE, Trace.name.c_str(), 0, error});
+}
+
 void FlushTrace() {
-    if (Trace.file == nullptr) {
-        // Closed while still installed: the lines have nowhere to go, and
-        // keeping them would run past the buffer.
+    if (Trace.fd < 0) {
+        // Closed while still installed: the lines have nowhere to go.
         Trace.used = 0;
         return;
     }
-    if (Trace.used == 0) {
-        return;
-    }
-    const size_t written = std::fwrite(Trace.buffer, 1, Trace.used, Trace.file);
-    if ((written != Trace.used || std::fflush(Trace.file) != 0) && !Trace.failureReported) {
-        Trace.failureReported = true;
-        std::fprintf(stderr, "karvo: writing the port trace %s failed: %s\n", Trace.path.c_str(),
-                     std::strerror(errno));
+    size_t done = 0;
+    while (done < Trace.used) {
+        const ssize_t n = WriteWithoutSigpipe(Trace.fd, Trace.buffer + done, Trace.used - done);
+        if (n <= 0) {
+            EndAfterFailure(n < 0 ? errno : ENOSPC, done);
+            return;
+        }
+        done += static_cast<size_t>(n);
+        Trace.written += static_cast<uint64_t>(n);
     }
     Trace.used = 0;
 }
 
-void Record(bool isOut, uint16_t port, uint8_t value) {
-    if (TRACE_BUFFER_BYTES - Trace.used < PORT_TRACE_LINE_MAX) {
+void Append(const char* text, size_t size) {
+    if (TRACE_BUFFER_BYTES - Trace.used < size) {
         FlushTrace();
     }
-    Trace.used += static_cast<size_t>(FormatPortTraceLine(Trace.buffer + Trace.used, isOut, port, value));
+    if (Trace.fd < 0) {
+        return;
+    }
+    const size_t fits = size < TRACE_BUFFER_BYTES ? size : TRACE_BUFFER_BYTES;
+    std::memcpy(Trace.buffer + Trace.used, text, fits);
+    Trace.used += fits;
+    Trace.taken += fits;
+}
+
+// The closing line fits: every line was taken only with room left for it.
+void EndAtLimit() {
+    Append(Trace.limitLine.data(), Trace.limitLine.size());
+    FlushTrace();
+    if (Trace.fd < 0) {
+        return;  // the write failed, and that has been told
+    }
+    EndTrace();
+    std::fprintf(stderr,
+                 "karvo: the port trace %s reached its limit of %llu bytes (--trace-limit) and ends here; "
+                 "the program goes on\n",
+                 Trace.name.c_str(), static_cast<unsigned long long>(Trace.limit));
+}
+
+bool Fits(size_t size) { return Trace.taken + size + Trace.limitLine.size() <= Trace.limit; }
+
+void Record(bool isOut, uint16_t port, uint8_t value) {
+    if (Trace.fd < 0) {
+        return;
+    }
+    if (TRACE_BUFFER_BYTES - Trace.used < PORT_TRACE_LINE_MAX) {
+        FlushTrace();
+        if (Trace.fd < 0) {
+            return;
+        }
+    }
+    const auto n = static_cast<size_t>(FormatPortTraceLine(Trace.buffer + Trace.used, isOut, port, value));
+    if (!Fits(n)) {
+        EndAtLimit();
+        return;
+    }
+    Trace.used += n;
+    Trace.taken += n;
+}
+
+void RecordNote() {
+    const std::string line = "# " + Trace.pendingNote + "\n";
+    Trace.pendingNote.clear();
+    if (Trace.fd < 0) {
+        return;
+    }
+    if (!Fits(line.size())) {
+        EndAtLimit();
+        return;
+    }
+    Append(line.data(), line.size());
 }
 
 uint8_t TracedIn(void* /*context*/, uint16_t port) {
     const uint8_t value = Trace.inner.in(Trace.inner.context, port);
     Record(false, port, value);
+    if (!Trace.pendingNote.empty()) {
+        RecordNote();
+    }
     return value;
 }
 
 void TracedOut(void* /*context*/, uint16_t port, uint8_t value) {
     Trace.inner.out(Trace.inner.context, port, value);
     Record(true, port, value);
+    if (!Trace.pendingNote.empty()) {
+        RecordNote();
+    }
 }
 
 void FlushAtExit() { FlushTrace(); }
+
+// The descriptor that a name of the program's own descriptors stands for
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N: symbolic links
+// into /proc), or -1 for any other name. Such a trace is written to the
+// descriptor the program was started with, so a pipe (--trace >(gzip >t))
+// works without a link ever being followed.
+int InheritedDescriptor(const std::string& path) {
+    if (path == "/dev/stdout") {
+        return STDOUT_FILENO;
+    }
+    if (path == "/dev/stderr") {
+        return STDERR_FILENO;
+    }
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const size_t digits = path.size() - prefix.size();
+        if (path.size() > prefix.size() && digits <= 6 && path.compare(0, prefix.size(), prefix) == 0 &&
+            path.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            return std::atoi(path.c_str() + prefix.size());
+        }
+    }
+    return -1;
+}
+
+// Fails with the system's reason for error, and errno set to it.
+int Refuse(int error, std::string* reason) {
+    *reason = std::strerror(error);
+    errno = error;
+    return -1;
+}
+
+// A copy of an inherited descriptor that is open for writing (EBADF
+// otherwise); a pipe must have its reader already (ENXIO, as for a FIFO).
+int TakeInheritedDescriptor(int inherited, std::string* reason) {
+    const int flags = fcntl(inherited, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        return Refuse(EBADF, reason);
+    }
+    struct stat status {};
+    if (fstat(inherited, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
+        pollfd writable{inherited, POLLOUT, 0};
+        if (poll(&writable, 1, 0) == 1 && (writable.revents & (POLLERR | POLLHUP)) != 0) {
+            return Refuse(ENXIO, reason);
+        }
+    }
+    const int fd = fcntl(inherited, F_DUPFD_CLOEXEC, 3);
+    return fd >= 0 ? fd : Refuse(errno, reason);
+}
+
+// Opens for writing without following a symbolic link and without waiting
+// for a FIFO's reader (ENXIO when there is none), then blocks as usual.
+int OpenTraceFile(const std::string& path, std::string* reason) {
+    const int inherited = InheritedDescriptor(path);
+    if (inherited >= 0) {
+        return TakeInheritedDescriptor(inherited, reason);
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return Refuse(errno, reason);
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    struct stat status {};
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fstat(fd, &status) != 0 ||
+        (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)) {
+        const int error = errno;
+        close(fd);
+        return Refuse(error, reason);
+    }
+    return fd;
+}
 
 }  // namespace
 
@@ -92,23 +296,41 @@ int FormatPortTraceLine(char* line, bool isOut, uint16_t port, uint8_t value) {
     return n;
 }
 
-bool OpenPortTrace(const std::string& path, const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced,
-                   std::string* reason) {
+bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t limitBytes,
+                   const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced, std::string* reason) {
     // Tracing an already traced transport would make the trace its own
     // inner transport, and the first access would recurse without end: a
     // new trace replaces the old one around the same transport.
     const PORT_TRANSPORT untraced = inner.in == TracedIn ? Trace.inner : inner;
     ClosePortTrace();
-    FILE* file = std::fopen(path.c_str(), "we");
-    if (file == nullptr) {
-        *reason = std::strerror(errno);
+    if (limitBytes < PORT_TRACE_LIMIT_MIN) {
+        *reason = "its limit of " + std::to_string(limitBytes) + " bytes is below the least of " +
+                  std::to_string(PORT_TRACE_LIMIT_MIN);
+        errno = EINVAL;
         return false;
     }
+    const int fd = OpenTraceFile(path, reason);
+    if (fd < 0) {
+        return false;
+    }
+    // An inherited regular file may already hold lines of others (or be
+    // opened for appending); a cut goes back to where this trace began.
+    struct stat status {};
+    const int flags = fcntl(fd, F_GETFL);
+    const off_t start = flags >= 0 && (flags & O_APPEND) != 0 ? (fstat(fd, &status) == 0 ? status.st_size : -1)
+                                                             : lseek(fd, 0, SEEK_CUR);
+    Trace.regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0;
+    Trace.start = Trace.regular ? static_cast<uint64_t>(start) : 0;
     Trace.inner = untraced;
-    Trace.file = file;
-    Trace.path = path;
+    Trace.fd = fd;
+    Trace.name = name;
+    Trace.limit = limitBytes;
+    Trace.limitLine = "# trace limit of " + std::to_string(limitBytes) +
+                      " bytes reached; later accesses are not recorded\n";
+    Trace.written = 0;
+    Trace.taken = 0;
     Trace.used = 0;
-    Trace.failureReported = false;
+    Trace.pendingNote.clear();
     if (!ExitFlushRegistered) {
         ExitFlushRegistered = std::atexit(FlushAtExit) == 0;
     }
@@ -117,17 +339,22 @@ bool OpenPortTrace(const std::string& path, const PORT_TRANSPORT& inner, PORT_TR
 }
 
 void FlushPortTrace() {
-    if (Trace.file != nullptr) {
+    if (Trace.fd >= 0) {
         FlushTrace();
     }
 }
 
+void NotePortTraceFault(const std::string& text) {
+    if (Trace.fd >= 0 && Trace.pendingNote.empty()) {
+        Trace.pendingNote = text;
+    }
+}
+
 void ClosePortTrace() {
-    if (Trace.file == nullptr) {
+    if (Trace.fd < 0) {
         return;
     }
     FlushTrace();
-    std::fclose(Trace.file);
-    Trace.file = nullptr;
-    Trace.path.clear();
+    EndTrace();
+    Trace.name.clear();
 }

@@ -1,21 +1,38 @@
 // The access trace: wraps any transport and writes every access to a file,
-// one line each, in order: "out 0x303 0x80" or "in 0x302 0x10".
+// one line each, in order: "out 0x303 0x80" or "in 0x302 0x10". Lines that
+// are not accesses (a failed access, the end of the trace) begin with "#".
+// The file never grows past its limit and always ends with a whole line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/port/portio.h"
 
+constexpr uint64_t PORT_TRACE_LIMIT_DEFAULT = uint64_t{1} << 30;  // bytes, 1G
+constexpr uint64_t PORT_TRACE_LIMIT_MIN = 1024;                   // bytes: room for the closing line
+
 // Opens the trace file and returns in *traced a transport that passes each
-// access to inner and records it. False with the system's reason on failure.
-bool OpenPortTrace(const std::string& path, const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced,
-                   std::string* reason);
+// access to inner and records it. name is the path as messages show it;
+// limitBytes (at least PORT_TRACE_LIMIT_MIN) what the file may hold, its
+// closing line included. The file is never opened through a symbolic link,
+// an existing file is emptied only here, and a FIFO or pipe must have its
+// reader already (ENXIO otherwise). /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N stand for the program's own descriptors. False with the
+// system's reason in *reason and errno as the failed call left it; nothing
+// is changed on disk then.
+bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t limitBytes,
+                   const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced, std::string* reason);
 
 // Writes out what is buffered and closes the file.
 void ClosePortTrace();
 
 // Writes out the lines collected so far; nothing to do without a trace.
 void FlushPortTrace();
+
+// Records a line about a failed access ("# " and text) after the access's
+// own line; nothing to do without a trace.
+void NotePortTraceFault(const std::string& text);
 
 // Formats one trace line (with its newline) into line; returns its length.
 // line must hold at least PORT_TRACE_LINE_MAX characters.

@@ -26,7 +26,7 @@ namespace {
 constexpr unsigned long BASE_MAX = 0xFFFC;  // base + 3 must still be a 16-bit port address
 constexpr uint16_t PORT_SPAN = 3;           // the card's last register, from the base
 
-enum OPTION_ID { OPT_PORT, OPT_BASE, OPT_TRACE, OPT_SIM_SIGNAL, OPT_SIM_STATE, OPT_HELP };
+enum OPTION_ID { OPT_PORT, OPT_BASE, OPT_TRACE, OPT_TRACE_LIMIT, OPT_SIM_SIGNAL, OPT_SIM_STATE, OPT_HELP };
 
 struct OPTION_ROW {
     OPTION_ID id;
@@ -43,6 +43,9 @@ const OPTION_ROW OPTIONS[] = {
      "first of the card's four port addresses, hexadecimal: 300 and 0x300 are the same (default 300)"},
     {OPT_TRACE, "--trace", "FILE", "the path of a file to write",
      "write every port access to FILE, one line each"},
+    {OPT_TRACE_LIMIT, "--trace-limit", "SIZE",
+     "a size such as 64M: digits with k, M or G (1024, 1024^2, 1024^3 bytes), at least 1k",
+     "end the trace with a line saying so when it reaches SIZE bytes (default 1G)"},
     {OPT_SIM_SIGNAL, "--sim-signal", "NAME", "demo, constant:V with V from 0 to 255, or ramp",
      "picture of the simulated instrument: demo (default), constant:V, ramp"},
     {OPT_SIM_STATE, "--sim-state", "NAME", "ready, not-ready, stuck or hung",
@@ -69,6 +72,27 @@ int BadValue(const OPTION_ROW& row, const std::string& value, std::string* messa
     return STARTUP_BAD_OPTION;
 }
 
+// Digits and an optional k, M or G (powers of 1024); at least 1k, and no
+// more than 64 bits hold.
+bool ParseTraceLimit(const std::string& text, uint64_t* bytes) {
+    const size_t digits = text.find_first_not_of("0123456789");
+    const std::string suffix = digits == std::string::npos ? "" : text.substr(digits);
+    const int shift = suffix.empty()                  ? 0
+                      : suffix == "k" || suffix == "K" ? 10
+                      : suffix == "M"                  ? 20
+                      : suffix == "G"                  ? 30
+                                                       : -1;
+    if (digits == 0 || shift < 0 || text.size() - suffix.size() > 12) {
+        return false;
+    }
+    const uint64_t count = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
+    if (count > (UINT64_MAX >> shift) || (count << shift) < PORT_TRACE_LIMIT_MIN) {
+        return false;
+    }
+    *bytes = count << shift;
+    return true;
+}
+
 // Stores value in *field when it is acceptable, else names the option.
 int Take(bool acceptable, const OPTION_ROW& row, const std::string& value, std::string* field,
          std::string* message) {
@@ -89,6 +113,8 @@ int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS
         return ParseBaseAddress(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_TRACE:
         return Take(!value.empty(), row, value, &options->traceFile, message);
+    case OPT_TRACE_LIMIT:
+        return ParseTraceLimit(value, &options->traceLimit) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_SIM_SIGNAL:
         return Take(SimParseSignal(value, &probe), row, value, &options->simSignal, message);
     case OPT_SIM_STATE:
@@ -110,6 +136,12 @@ int CannotOpen(const std::string& what, const std::string& reason, const std::st
                std::string* message) {
     *message = "cannot open " + what + ": " + reason + ". " + remedy;
     return STARTUP_CANNOT_OPEN;
+}
+
+// A regular file standing in for the I/O space must hold the card's last
+// port: a write past its end would grow it.
+uint16_t PortFileLastPort(const STARTUP_OPTIONS& options) {
+    return static_cast<uint16_t>(options.base + PORT_SPAN);
 }
 
 // The card's locks for the port the options choose: a port file's own, and
@@ -342,7 +374,8 @@ int OpenChosenPort(const STARTUP_OPTIONS& options, std::string* message) {
         }
     } else {
         errno = 0;
-        if (!OpenPortFile(options.port, &transport, &reason)) {
+        if (!OpenPortFile(options.port, QuotedName(options.port), PortFileLastPort(options), &transport,
+                          &reason)) {
             const int error = errno;  // 0 when the file opened but was refused
             return CannotOpen("port file " + QuotedName(options.port) + " for " + range, reason,
                               PortFileRemedy(error, options.port), message);
@@ -361,7 +394,8 @@ int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message) {
     PORT_TRANSPORT traced{};
     std::string reason;
     errno = 0;
-    if (!OpenPortTrace(options.traceFile, PortTransport, &traced, &reason)) {
+    if (!OpenPortTrace(options.traceFile, QuotedName(options.traceFile), options.traceLimit, PortTransport,
+                       &traced, &reason)) {
         const int error = errno;
         CloseStartupPort();
         return CannotOpen("trace file " + QuotedName(options.traceFile), reason, TraceFileRemedy(error),

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/port/port_trace.h"
+
 struct STARTUP_OPTIONS {
     std::string port = "sim";         // "sim", "direct" or the path of a port file
     uint16_t base = 0x300;            // first of the card's four port addresses
     std::string traceFile;            // empty: no access trace
+    uint64_t traceLimit = PORT_TRACE_LIMIT_DEFAULT;  // bytes the trace may hold
     std::string simSignal = "demo";   // demo, constant:V, ramp
     std::string simState = "ready";   // ready, not-ready, stuck, hung
     bool help = false;

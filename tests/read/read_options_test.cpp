@@ -143,7 +143,7 @@ TEST(ReadOptions, HelpHasOneLinePerOptionAndTheExitCodes) {
         }
     }
     const std::vector<std::string> expected = {
-        "--port", "--base", "--trace", "--sim-signal", "--sim-state", "--help", "--frames", "--interval",
+        "--port", "--base", "--trace", "--trace-limit", "--sim-signal", "--sim-state", "--help", "--frames", "--interval",
         "--channel", "--v-div1", "--v-div2", "--time-div", "--format", "-o", "--output", "--png", "--bw",
         "--focus", "--reset", "--timeout", "--accept-timeouts"};
     EXPECT_EQ(options, expected);

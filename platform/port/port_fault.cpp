@@ -1,0 +1,46 @@
+// The one place a fault of the port layer is told: standard error for the
+// person who started the program, the trace for whoever reads it later,
+// and the handler the program installed for the user at the screen.
+#include "platform/port/port_fault.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/port/port_trace.h"
+
+namespace {
+
+PORT_FAULT_HANDLER Handler = nullptr;
+
+}  // namespace
+
+void SetPortFaultHandler(PORT_FAULT_HANDLER handler) { Handler = handler; }
+
+const char* PortFaultReason(int error) {
+    return error == PORT_FAULT_END_OF_FILE ? "the file ends before this address" : std::strerror(error);
+}
+
+std::string DescribePortFault(const PORT_FAULT& fault) {
+    const std::string name = fault.name != nullptr ? fault.name : "";
+    if (fault.kind == PORT_FAULT_TRACE) {
+        return "writing the port trace " + name + " failed: " + PortFaultReason(fault.error);
+    }
+    char port[8];
+    std::snprintf(port, sizeof port, "0x%x", fault.port);
+    return std::string(fault.kind == PORT_FAULT_READ ? "reading" : "writing") + " port " + port + " through " +
+           name + " failed: " + PortFaultReason(fault.error);
+}
+
+void ReportPortFault(const PORT_FAULT& fault) {
+    const std::string text = DescribePortFault(fault);
+    if (fault.kind == PORT_FAULT_TRACE) {
+        std::fprintf(stderr, "karvo: %s; the trace ends after its last whole line, the program goes on\n",
+                     text.c_str());
+    } else {
+        std::fprintf(stderr, "karvo: %s\n", text.c_str());
+        NotePortTraceFault(text);
+    }
+    if (Handler != nullptr) {
+        Handler(fault);
+    }
+}

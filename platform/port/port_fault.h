@@ -1,0 +1,42 @@
+// Faults of the port layer that the user must hear of: an access through
+// the port file that failed, and a trace file that could not be written.
+// The layer has no user interface; each fault goes to standard error (and
+// an access fault into the trace), and the program may install a handler
+// that shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum PORT_FAULT_KIND {
+    PORT_FAULT_READ,   // reading a port through the port file failed
+    PORT_FAULT_WRITE,  // writing a port through the port file failed
+    PORT_FAULT_TRACE,  // writing the trace failed; the trace has ended
+};
+
+constexpr int PORT_FAULT_END_OF_FILE = 0;  // error of an access past the end of a regular file
+
+struct PORT_FAULT {
+    PORT_FAULT_KIND kind;
+    const char* name;  // the port file or the trace file, as messages show it
+    uint16_t port;     // the port address (access faults)
+    int error;         // errno, or PORT_FAULT_END_OF_FILE
+};
+
+// The handler is called in the middle of a readout or reset sequence: it
+// must not run the program's message loop (a message box) there, but note
+// the fault and show it once the program waits for the user again.
+// nullptr: standard error only.
+typedef void (*PORT_FAULT_HANDLER)(const PORT_FAULT& fault);
+void SetPortFaultHandler(PORT_FAULT_HANDLER handler);
+
+// For the transports and the trace: tells the fault on standard error, in
+// the trace and to the handler.
+void ReportPortFault(const PORT_FAULT& fault);
+
+// The fault as one English line without the program's name:
+// "reading port 0x302 through "/tmp/port" failed: Input/output error".
+std::string DescribePortFault(const PORT_FAULT& fault);
+
+// The system's reason, or "the file ends before this address".
+const char* PortFaultReason(int error);

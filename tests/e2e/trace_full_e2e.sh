@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# A trace that cannot be written (/dev/full, a small file system that fills)
+# ends at a whole line, is told once on stderr and once in the stop box, and
+# the program goes on; a trace that reaches --trace-limit ends with a line
+# saying so and one line on stderr, without a box.
+. "$(dirname "$0")/lib.sh"
+
+SMALL="$E2E_WORK/small"
+small_cleanup() {
+    mountpoint -q "$SMALL" 2>/dev/null && umount "$SMALL"
+    e2e_cleanup
+}
+trap small_cleanup EXIT
+
+start_display
+
+# run_scan OPTION...: one SingleScan, then waits for the stop box that tells
+# of the ended trace (when $EXPECT_BOX is 1), closes it and quits.
+run_scan() {
+    start_karvo "$@"
+    wait_main_window >/dev/null
+    press alt+s
+    if [ "$EXPECT_BOX" -eq 1 ]; then
+        box=$(wait_windows 'KARVO-Scan' 2) || exit 1  # fail has said why
+        xdotool windowfocus --sync "$box" 2>/dev/null || true
+        press Return
+    else
+        sleep 1
+        [ "$(windows_named 'KARVO-Scan' | wc -l)" -eq 1 ] || fail "karvo $*: a box appeared"
+    fi
+    press alt+s  # the program goes on
+    xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)" 2>/dev/null || true
+    quit_by_menu
+}
+
+# one_trace_line TEXT: stderr holds exactly one line about the trace, with TEXT.
+one_trace_line() {
+    [ "$(grep -c 'port trace' "$E2E_WORK/stderr")" -eq 1 ] || fail "not one line about the trace: $(cat "$E2E_WORK/stderr")"
+    grep -q -- "$1" "$E2E_WORK/stderr" || fail "the line lacks \"$1\": $(cat "$E2E_WORK/stderr")"
+}
+
+# whole_lines FILE: every line ends with a newline and is an access or a note.
+whole_lines() {
+    [ -s "$1" ] || fail "$1 is empty"
+    [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || fail "$1 ends inside a line"
+    ! grep -Evq '^(in|out) 0x[0-9a-f]+ 0x[0-9a-f]{2}$|^# ' "$1" || fail "$1 holds a broken line"
+}
+
+EXPECT_BOX=1
+run_scan --trace /dev/full
+one_trace_line "writing the port trace \"/dev/full\" failed: No space left on device"
+
+mkdir "$SMALL"
+if ! mount -t tmpfs -o size=64k tmpfs "$SMALL" 2>"$E2E_WORK/mount.log"; then
+    echo "SKIP: cannot mount a small tmpfs (needs root): $(cat "$E2E_WORK/mount.log")"
+    exit "$E2E_SKIP"
+fi
+run_scan --trace "$SMALL/trace"
+one_trace_line "No space left on device; the trace ends after its last whole line"
+whole_lines "$SMALL/trace"
+head -n 1 "$SMALL/trace" | grep -qx 'out 0x303 0x80' || fail "the full trace does not begin with the scan"
+
+EXPECT_BOX=0
+run_scan --trace "$E2E_WORK/limited" --trace-limit 100k
+one_trace_line "reached its limit of 102400 bytes"
+whole_lines "$E2E_WORK/limited"
+size=$(stat -c %s "$E2E_WORK/limited")
+[ "$size" -le 102400 ] && [ "$size" -gt $((102400 - 16)) ] || fail "the limited trace holds $size bytes"
+[ "$(tail -n 1 "$E2E_WORK/limited")" = "# trace limit of 102400 bytes reached; later accesses are not recorded" ] ||
+    fail "the limited trace ends with \"$(tail -n 1 "$E2E_WORK/limited")\""
+echo "PASS"
