@@ -33,12 +33,18 @@ e2e_cleanup() {
     rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
+# A failure inside a command substitution (id=$(wait_main_window)) ends
+# the whole script, not only the subshell.
+trap 'exit 1' USR1
 
 fail() {
     echo "FAIL: $*" >&2
     if [ -s "$E2E_WORK/stderr" ]; then
         echo "--- the program's error output:" >&2
         cat "$E2E_WORK/stderr" >&2
+    fi
+    if [ "$BASHPID" != "$$" ]; then
+        kill -USR1 "$$"
     fi
     exit 1
 }
