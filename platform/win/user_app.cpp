@@ -13,6 +13,7 @@
 #include <clocale>
 
 #include "platform/win/testing.h"
+#include "platform/win/user_screen.h"
 #include "platform/win/user_window.h"
 #include "platform/win/winapi.h"
 
@@ -50,6 +51,7 @@ int Ctl3dRegistrations = 0;
 void PlatformInit(int* argc, char** argv) {
     if (!QCoreApplication::instance()) {
         if (argc && argv && *argc > 0) {
+            PrepareScreen(argv[0]);
             new QApplication(*argc, argv);  // lives as long as the process
         } else {
             new QApplication(AppArgc, AppArgvDefault);
