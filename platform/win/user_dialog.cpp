@@ -294,6 +294,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (other && other->parent == hwnd) DestroyWindow(owned);
     }
     CallDialogProc(hwnd, WM_DESTROY, 0, 0);
+    CloseHelpOf(hwnd);
     KillWindowTimers(hwnd);
     ReleaseWindowDCs(hwnd);  // DCs the program got for the dialog itself go with it
     window = FindWindowRecord(hwnd);

@@ -106,6 +106,11 @@ const QImage* OwnerDrawnPicture(HWND hwnd);
 void ReleaseWindowDCs(HWND hwnd);
 void ClickOwnerDrawn(HWND hwnd);
 
+// Help (user_help.cpp): the help window goes with the dialog it was opened
+// for, and with the application.
+void CloseHelpOf(HWND hDlg);
+void CloseHelp();
+
 // Timers (user_timer.cpp): a destroyed window's timers stop with it.
 void KillWindowTimers(HWND hwnd);
 

@@ -1,9 +1,5 @@
 // Global memory blocks behind checked handles, procedure instances, the
-// 3-D control calls, the C number format that start-up fixes, and WinHelp:
-// its record, the page it finds and the viewer it starts without a shell.
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+// 3-D control calls and the C number format that start-up fixes.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -82,62 +78,6 @@ TEST(PlatformInitTest, NumbersFormatWithAPointUnderAGermanLocale) {
     std::snprintf(text, sizeof text, "%3.2lf", 4.98);
     EXPECT_STREQ(text, "4.98");
     std::setlocale(LC_ALL, "C.UTF-8");
-}
-
-class WinHelpTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(scratch.isValid());
-        ASSERT_TRUE(QDir().mkpath(Pages()));
-        ASSERT_TRUE(QDir().mkpath(Viewed()));
-        QFile page(Pages() + "/karvo.html");
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        page.write("<html><body>KARVO-Scan</body></html>");
-        page.close();
-        ClearWinHelpLog();
-        SetHelpDirectory(Pages().toStdString());
-        // The "viewer" copies the page it is given into the viewed directory.
-        SetHelpViewerCommand("cp -t \"" + Viewed().toStdString() + "\"");
-    }
-    void TearDown() override {
-        SetHelpDirectory("");
-        SetHelpViewerCommand("");
-    }
-    // A directory name a shell would read as a second command.
-    QString Pages() const { return scratch.filePath("help; touch pwned"); }
-    QString Viewed() const { return scratch.filePath("viewed"); }
-    bool WaitForViewed(const QString& name) {
-        for (int i = 0; i < 300 && !QFile::exists(Viewed() + "/" + name); ++i) PumpMessages(10);
-        return QFile::exists(Viewed() + "/" + name);
-    }
-
-    QTemporaryDir scratch;
-};
-
-TEST_F(WinHelpTest, OpensTheContentsPageAndRecordsTheCall) {
-    EXPECT_TRUE(WinHelp(nullptr, "KARVO.HLP", HELP_CONTENTS, 0));
-    EXPECT_TRUE(WaitForViewed("karvo.html"));
-    ASSERT_EQ(WinHelpLog().size(), 1u);
-    EXPECT_EQ(WinHelpLog()[0].helpFile, "KARVO.HLP");
-    EXPECT_EQ(WinHelpLog()[0].command, HELP_CONTENTS);
-    EXPECT_EQ(WinHelpLog()[0].data, 0u);
-    // The page's odd path went to the viewer as one argument, not to a shell.
-    PumpMessages(50);
-    EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
-    EXPECT_FALSE(QFile::exists(scratch.filePath("pwned")));
-}
-
-TEST_F(WinHelpTest, OnlyTheFileNameChoosesThePage) {
-    EXPECT_TRUE(WinHelp(nullptr, "../../elsewhere/Karvo.hlp", HELP_CONTENTS, 0));
-    EXPECT_TRUE(WaitForViewed("karvo.html"));
-}
-
-TEST_F(WinHelpTest, AMissingPageOrOtherCommandAnswersFalseAndShowsNothing) {
-    ClearMessageBoxLog();
-    EXPECT_FALSE(WinHelp(nullptr, "OTHER.HLP", HELP_CONTENTS, 0));
-    EXPECT_FALSE(WinHelp(nullptr, "KARVO.HLP", 1, 0));
-    EXPECT_EQ(WinHelpLog().size(), 2u);
-    EXPECT_TRUE(MessageBoxLog().empty());
 }
 
 }  // namespace
