@@ -15,6 +15,11 @@
 // locale. Safe to call more than once.
 void PlatformInit(int* argc, char** argv);
 
+// Ends the platform at the end of the program: the help window closes, the
+// clipboard's last copy is handed to a clipboard manager or to the keeper
+// (so that it can still be pasted), and the application object goes.
+void PlatformExit();
+
 // Runs the platform's event loop for about ms milliseconds (timers fire,
 // queued messages are delivered).
 void PumpMessages(int ms);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <clocale>
 
+#include "platform/win/clipkeeper.h"
 #include "platform/win/testing.h"
 #include "platform/win/user_screen.h"
 #include "platform/win/user_window.h"
@@ -52,7 +53,7 @@ void PlatformInit(int* argc, char** argv) {
     if (!QCoreApplication::instance()) {
         if (argc && argv && *argc > 0) {
             PrepareScreen(argv[0]);
-            new QApplication(*argc, argv);  // lives as long as the process
+            new QApplication(*argc, argv);  // lives until PlatformExit
         } else {
             new QApplication(AppArgc, AppArgvDefault);
         }
@@ -62,6 +63,15 @@ void PlatformInit(int* argc, char** argv) {
     // formats must read the same under every locale.
     setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
+}
+
+void PlatformExit() {
+    if (!QCoreApplication::instance()) return;
+    CloseHelp();
+    FlushDisposedWidgets();
+    KeepClipboardAfterExit();
+    // A clipboard manager takes the copy over as the application goes.
+    delete QCoreApplication::instance();
 }
 
 void PumpMessages(int ms) {

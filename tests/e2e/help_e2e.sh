@@ -7,15 +7,8 @@
 
 open_help() { press alt+h; press Return; }
 
-# Waits until no visible window is called $1.
-wait_gone() {
-    local waited=0
-    while [ -n "$(windows_named "$1")" ]; do
-        [ "$waited" -lt $((E2E_TIMEOUT_S * 10)) ] || fail "the window \"$1\" is still there"
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
+no_window_named() { [ -z "$(windows_named "$1")" ]; }
+wait_gone() { wait_until "the window \"$1\" is still there" no_window_named "$1"; }
 
 mkdir "$E2E_WORK/no-programs"
 start_display

@@ -167,3 +167,15 @@ click_at_du() {
     xdotool mousemove --window "$id" $((x_du * 6 / 4 + dx)) $((menu_px + y_du * 13 / 8 + dy)) click 1
     sleep 0.3
 }
+
+# wait_until WHAT COMMAND...: runs the command until it succeeds; fails
+# saying WHAT once the time limit has passed.
+wait_until() {
+    local what=$1 waited=0
+    shift
+    until "$@"; do
+        [ "$waited" -lt $((E2E_TIMEOUT_S * 10)) ] || fail "$what after ${E2E_TIMEOUT_S}s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
