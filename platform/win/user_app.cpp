@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -46,6 +47,22 @@ QPalette ClassicPalette() {
 }
 
 int Ctl3dRegistrations = 0;
+
+// Check boxes and radio buttons of the classic look keep their text close
+// to their own box or circle: the focus radios stand 16 dialog units
+// apart, and a digit must read as the label of its own circle, not the next.
+constexpr int CLASSIC_LABEL_SPACING_PX = 2;
+
+class ClassicStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing) {
+            return CLASSIC_LABEL_SPACING_PX;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 }  // namespace
 
@@ -94,7 +111,7 @@ BOOL Ctl3dAutoSubclass(HINSTANCE) {
         return FALSE;
     }
     if (QStyle* style = QStyleFactory::create("Windows")) {
-        QApplication::setStyle(style);
+        QApplication::setStyle(new ClassicStyle(style));
         QApplication::setPalette(ClassicPalette());
     }
     return TRUE;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/win/gdi_surface.h"
 #include "platform/win/testing.h"
 #include "platform/win/user_window.h"
 #include "platform/win/winapi.h"
@@ -204,16 +205,16 @@ HWND BuildDialog(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPR
     window->widget = frame;
     window->client = client;
 
+    if ((dialog->style & DS_SETFONT) && dialog->fontName) {
+        QFont font = ScreenFont(dialog->fontName);
+        if (dialog->fontPointSize > 0) font.setPointSize(dialog->fontPointSize);
+        frame->setFont(font);  // the menu bar's too
+        frame->setAttribute(Qt::WA_WindowPropagation);  // and its menus' and boxes'
+    }
     if (dialog->menuName) {
         if (const MENU_TEMPLATE* menu = FindMenuTemplate(hInstance, dialog->menuName)) {
             layout->setMenuBar(MakeMenuBar(hDlg, *menu, frame, &window->menuMnemonics));
         }
-    }
-    if ((dialog->style & DS_SETFONT) && dialog->fontName) {
-        QFont font(ToQString(dialog->fontName));
-        font.setStyleHint(QFont::SansSerif);
-        if (dialog->fontPointSize > 0) font.setPointSize(dialog->fontPointSize);
-        client->setFont(font);
     }
     ShowWindowText(hDlg);
 
