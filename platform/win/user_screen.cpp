@@ -180,6 +180,12 @@ void PrepareScreen(const char* programName) {
         std::exit(1);
     }
     if (UserChoseScale()) return;
+    // Qt's own scale would follow Xft.dpi in fractions (1.25 at 120 dpi)
+    // and grow the point-sized fonts once more: the program's whole-number
+    // scale takes its place, over fonts sized for the 96 dpi the dialogs
+    // were drawn at.
     const int scale = ScaleForDpi(DecidingDpi(resolution));
-    if (scale > 1) setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
+    setenv("QT_FONT_DPI", "96", 0);
 }

@@ -31,20 +31,7 @@ manager_cleanup() {
 trap manager_cleanup EXIT
 
 # Prints the owner of the selection $1 (0 for none).
-selection_owner() {
-    python3 - "$1" <<'PYTHON'
-import ctypes, ctypes.util, sys
-x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XGetSelectionOwner.restype = ctypes.c_ulong
-x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-print(x11.XGetSelectionOwner(display, x11.XInternAtom(display, sys.argv[1].encode(), 0)) if display else 0)
-PYTHON
-}
+selection_owner() { python3 "$E2E_DIR/x11_client.py" owner "$1"; }
 
 start_display
 mkdir -p "$E2E_WORK/home"

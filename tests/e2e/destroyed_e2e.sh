@@ -6,24 +6,7 @@
 . "$(dirname "$0")/lib.sh"
 
 # destroy_window ID: XDestroyWindow from a client of its own.
-destroy_window() {
-    python3 - "$1" <<'PYTHON'
-import ctypes, ctypes.util, sys
-name = ctypes.util.find_library("X11") or "libX11.so.6"
-x11 = ctypes.CDLL(name)
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the display")
-x11.XDestroyWindow(display, int(sys.argv[1]))
-x11.XSync(display, 0)
-x11.XCloseDisplay(display)
-PYTHON
-}
+destroy_window() { python3 "$E2E_DIR/x11_client.py" destroy "$1"; }
 
 start_display
 for autoscan in off on; do

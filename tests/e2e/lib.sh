@@ -43,9 +43,10 @@ fail() {
     exit 1
 }
 
-# Starts a private X server and points DISPLAY at it.
+# Starts a private X server and points DISPLAY at it; arguments go to Xvfb
+# after its defaults (a later -screen 0 replaces the default one).
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" \
         3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
     XVFB_PID=$!
     local waited=0
