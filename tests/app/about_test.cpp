@@ -140,8 +140,17 @@ TEST_F(MainDialogTest, HelpContentsShowsTheGermanHelpPageInTheHelpWindow) {
     EXPECT_NE(html.find("lang=\"de\""), std::string::npos);
     for (const char* command : {"Beenden", "Kopieren als Text", "Kopieren als Bitmap BW", "Inhalt",
                                 "Info \xC3\xBC" "ber", "SingleScan", "AutoScan", "Reset", "BitBlit",
-                                "Time/Div", "--port", "--base", "--sim-state", "setcap"}) {
+                                "Time/Div", "--port", "--base", "--sim-state", "setcap",
+                                // what a new user needs besides the commands
+                                "id=\"start\"", "id=\"tastatur\"", "id=\"reset\"", "id=\"tabelle\"",
+                                "Deutsch (Deutschland)", ".tsv", "F4", "Alt+↓"}) {
         EXPECT_NE(html.find(command), std::string::npos) << command;
+    }
+    // Every link within the page leads to a part of it.
+    for (size_t at = html.find("href=\"#"); at != std::string::npos; at = html.find("href=\"#", at + 1)) {
+        const size_t start = at + 7;
+        const std::string name = html.substr(start, html.find('"', start) - start);
+        EXPECT_NE(html.find("id=\"" + name + "\""), std::string::npos) << "#" << name;
     }
     EXPECT_TRUE(MessageBoxLog().empty());
     SetHelpDirectory("");
