@@ -75,6 +75,7 @@ void PlatformInit(int* argc, char** argv) {
             new QApplication(AppArgc, AppArgvDefault);
         }
         QApplication::setQuitOnLastWindowClosed(false);  // only EndDialog ends a dialog
+        SetProgramIcon();
     }
     // Qt takes the locale from the environment at start; numbers the program
     // formats must read the same under every locale.

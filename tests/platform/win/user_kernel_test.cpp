@@ -1,5 +1,9 @@
 // Global memory blocks behind checked handles, procedure instances, the
-// 3-D control calls and the C number format that start-up fixes.
+// 3-D control calls, and what start-up fixes: the C number format and the
+// program's icon.
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -78,6 +82,31 @@ TEST(PlatformInitTest, NumbersFormatWithAPointUnderAGermanLocale) {
     std::snprintf(text, sizeof text, "%3.2lf", 4.98);
     EXPECT_STREQ(text, "4.98");
     std::setlocale(LC_ALL, "C.UTF-8");
+}
+
+// The icon of every window: a scope screen in the program's colours, drawn
+// at the small sizes window managers show.
+TEST(PlatformInitTest, EveryWindowShowsTheScopeScreenIcon) {
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 32, 48}) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    }
+    const QImage picture = icon.pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+    int black = 0, green = 0, red = 0, face = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y) & 0xFFFFFF;
+            black += pixel == 0x000000;
+            green += pixel == 0x00FF00;
+            red += pixel == 0xFF0000;
+            face += pixel == 0xC0C0C0;
+        }
+    }
+    EXPECT_GT(black, 48 * 48 / 5) << "the screen";
+    EXPECT_GT(green, 20) << "channel 1";
+    EXPECT_GT(red, 20) << "channel 2";
+    EXPECT_GT(face, 48 * 4) << "the grey face around it";
 }
 
 }  // namespace
