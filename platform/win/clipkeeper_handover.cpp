@@ -157,6 +157,9 @@ void KeepClipboardAfterExit() {
         Complain("no " + std::string(CLIPKEEPER_NAME) + " in " + KeeperPlaces().join(", ").toStdString());
         return;
     }
+    // The keeper serves the same X display, whatever else the user's
+    // platform list names.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
         Complain(std::string("no socket for the keeper: ") + std::strerror(errno));

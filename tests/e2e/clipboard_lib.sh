@@ -2,12 +2,7 @@
 # through the menu, read back with xclip, and the keepers of this display.
 # Source it after lib.sh.
 
-for tool in xclip python3; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian: $tool)"
-        exit "$E2E_SKIP"
-    fi
-done
+need_tools xclip python3
 
 KEEPER=$(dirname "$KARVO")/karvo-clipkeeper
 [ -x "$KEEPER" ] || fail "no clipboard keeper beside the program: $KEEPER"

@@ -6,12 +6,7 @@
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/clipboard_lib.sh"
 
-for tool in xfsettingsd dbus-run-session; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian: xfce4-settings, dbus-daemon)"
-        exit "$E2E_SKIP"
-    fi
-done
+need_tools xfsettingsd=xfce4-settings dbus-run-session=dbus-daemon
 
 MANAGER_PID=""
 # The display goes first: xfsettingsd ends with it, and then its D-Bus

@@ -7,12 +7,7 @@
 # scale the user sets through Qt's own variables is left to Qt.
 . "$(dirname "$0")/lib.sh"
 
-for tool in xclip python3; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian: $tool)"
-        exit "$E2E_SKIP"
-    fi
-done
+need_tools xclip python3
 
 x11() { python3 "$E2E_DIR/x11_client.py" "$@"; }
 

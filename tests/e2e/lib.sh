@@ -180,3 +180,16 @@ wait_until() {
         waited=$((waited + 1))
     done
 }
+
+# need_tools TOOL...: skips the test (exit 77) when a tool is missing; the
+# Debian package is named like the tool unless given as TOOL=PACKAGE.
+need_tools() {
+    local spec tool
+    for spec in "$@"; do
+        tool=${spec%%=*}
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed (Debian: ${spec#*=})"
+            exit "$E2E_SKIP"
+        fi
+    done
+}
