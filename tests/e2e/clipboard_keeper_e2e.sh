@@ -4,7 +4,7 @@
 # and the picture (as PNG and BMP) read the same after "Beenden" as
 # before, from the keeper; the next copy ends that keeper, as does another
 # program's copy. A program that no longer owns the clipboard at its end
-# starts none.
+# starts none. A keeper ends with its display.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/clipboard_lib.sh"
 
@@ -40,4 +40,15 @@ sleep 0.5
 quit_by_menu
 sleep 1
 wait_keepers 0
+
+# The display goes away: so does its keeper.
+check_copy_survives text UTF8_STRING
+keeper=$(keepers_here)
+[ -n "$keeper" ] || fail "no keeper for the last copy"
+kill "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null
+XVFB_PID=""
+# Gone, or ended and waiting for its reaper (a zombie).
+keeper_gone() { [ ! -e "/proc/$keeper" ] || [ "$(awk '{print $3}' "/proc/$keeper/stat" 2>/dev/null)" = Z ]; }
+wait_until "the keeper $keeper outlived its display" keeper_gone
 echo "PASS"
