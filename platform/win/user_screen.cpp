@@ -30,14 +30,15 @@ std::string EnvironmentValue(const char* name) {
     return value ? value : "";
 }
 
-// The platforms QT_QPA_PLATFORM names, without their arguments; the default
-// is X, and Wayland too where a Wayland session is announced.
+// The platforms QT_QPA_PLATFORM names, without their arguments, in Qt's
+// order; the default is X, after Wayland where a Wayland session is
+// announced.
 std::vector<std::string> ChosenPlatforms() {
     std::vector<std::string> platforms;
     const std::string chosen = EnvironmentValue("QT_QPA_PLATFORM");
     if (chosen.empty()) {
-        platforms.push_back("xcb");
         if (!EnvironmentValue("WAYLAND_DISPLAY").empty()) platforms.push_back("wayland");
+        platforms.push_back("xcb");
         return platforms;
     }
     size_t start = 0;
@@ -179,7 +180,9 @@ void PrepareScreen(const char* programName) {
         std::fprintf(stderr, "%s: %s\n", name, message.c_str());
         std::exit(1);
     }
-    if (UserChoseScale()) return;
+    // Only an X display is scaled here: Wayland compositors give Qt the
+    // scale themselves, and a platform without a display has nothing to scale.
+    if (UserChoseScale() || DecidingDpi(resolution) <= 0) return;
     // Qt's own scale would follow Xft.dpi in fractions (1.25 at 120 dpi)
     // and grow the point-sized fonts once more: the program's whole-number
     // scale takes its place, over fonts sized for the 96 dpi the dialogs

@@ -27,6 +27,7 @@ int XftDpiOfResources(std::string_view resources);
 bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution);
 
 // Before the application object: leaves the program when no display can be
-// opened (one line on stderr, exit code 1) and, unless the user chose a
-// scale through Qt's own variables, sets the scale from the resolution.
+// opened (one line on stderr, exit code 1) and, on an X display and unless
+// the user chose a scale through Qt's own variables, sets the scale from
+// the resolution.
 void PrepareScreen(const char* programName);

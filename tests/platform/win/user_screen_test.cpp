@@ -1,9 +1,14 @@
 // The screen as looked at before Qt starts: the whole-number scale of a
 // resolution, Xft.dpi read from the resource text, the resolution that
 // decides, and the display check's verdict for the platforms Qt may use.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/win/user_screen.h"
@@ -102,6 +107,33 @@ TEST(DisplayProbe, AnUnansweredDisplayIsNamedQuoted) {
     std::string message;
     EXPECT_FALSE(ProbeDisplay(&message, nullptr));
     EXPECT_NE(message.find("DISPLAY=\"/nonexistent/socket\\n:9\""), std::string::npos) << message;
+}
+
+// A Wayland display that answers is enough; one that does not is named.
+TEST(DisplayProbe, AWaylandSessionNeedsItsCompositor) {
+    const std::string path = testing::TempDir() + "karvo-wayland-" + std::to_string(getpid());
+    const SCOPED_ENV display("DISPLAY", nullptr);
+    const SCOPED_ENV platform("QT_QPA_PLATFORM", nullptr);
+    const SCOPED_ENV wayland("WAYLAND_DISPLAY", path.c_str());
+    std::string message;
+    EXPECT_FALSE(ProbeDisplay(&message, nullptr)) << "nothing listens yet";
+
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    message.clear();
+    EXPECT_TRUE(ProbeDisplay(&message, nullptr)) << message;
+    {
+        const SCOPED_ENV onlyX("QT_QPA_PLATFORM", "xcb");
+        EXPECT_FALSE(ProbeDisplay(&message, nullptr)) << "X was asked for";
+    }
+    close(server);
+    unlink(path.c_str());
 }
 
 }  // namespace
