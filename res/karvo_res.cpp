@@ -77,7 +77,7 @@ const CONTROL_TEMPLATE AboutControls[] = {
      "Das Programm erwartet eine 8255-Karte an der Adresse 300 (hex).", 9, 40, 177, 20},
     {ID_UNUSED, "STATIC", CENTRED_TEXT,
      "Das HM 305 wird mit einem Spezialkabel mit dem PC verbunden.", 9, 60, 177, 20},
-    {ID_UNUSED, "STATIC", CENTRED_TEXT, "KARVO-Scan developers", 8, 92, 177, 12},
+    {ID_UNUSED, "STATIC", CENTRED_TEXT, "Die Entwickler von KARVO-Scan", 8, 92, 177, 12},
 };
 
 const DIALOG_TEMPLATE MainDialog = {

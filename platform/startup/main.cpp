@@ -77,5 +77,6 @@ int main(int argc, char** argv) {
     HINSTANCE hInstance = RegisterModule(&KarvoResources);
     int rc = WinMain(hInstance, nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
     CloseStartupPort();
+    PlatformExit();  // the clipboard's copy outlives the program
     return rc;
 }

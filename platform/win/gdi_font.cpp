@@ -1,5 +1,5 @@
 // Logical fonts: CreateFont turns the program's request (cell height in
-// pixels, face "helv") into a Qt font of the same metrics, and
+// pixels, face "helv") into a crisp Qt font of the same metrics, and
 // FontOfHandle hands it to the controls that get it through WM_SETFONT.
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -17,22 +17,22 @@ namespace {
 
 constexpr BYTE DEVICE_FONT_FACE_LIMIT = 32;  // LF_FACESIZE of the original, with the NUL
 
-// The original's screen sans face "Helv" is Helvetica-metric; the free
-// clones of Helvetica stand in where Helvetica itself is missing.
-QString FamilyOfFace(LPCSTR faceName) {
-    QString face = faceName ? QString::fromUtf8(faceName).left(DEVICE_FONT_FACE_LIMIT - 1) : QString();
-    if (face.isEmpty() || face.compare(QStringLiteral("helv"), Qt::CaseInsensitive) == 0) {
-        static const bool substituted = [] {
-            QFont::insertSubstitutions(QStringLiteral("Helvetica"),
-                                       {QStringLiteral("Nimbus Sans"),
-                                        QStringLiteral("Nimbus Sans L"),
-                                        QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-            return true;
-        }();
-        (void)substituted;
-        return QStringLiteral("Helvetica");
+// The original's screen sans faces ("Helv", and "MS Sans Serif" of the
+// templates) were hinted raster fonts of Helvetica's metrics. Liberation
+// Sans (Arial's metrics, which are Helvetica's) carries hinting that draws
+// it crisply without smoothing at dialog sizes; its clones follow.
+const QStringList& ScreenSansFamilies() {
+    static const QStringList families = {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                         QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                                         QStringLiteral("Helvetica")};
+    return families;
+}
+
+bool IsScreenSans(const QString& face) {
+    for (const char* name : {"helv", "ms sans serif", "ms shell dlg"}) {
+        if (face.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
     }
-    return face;
+    return face.isEmpty();
 }
 
 // A positive height is the character cell (ascent plus descent), as the
@@ -69,8 +69,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
     (void)quality;
     (void)pitchAndFamily;
 
-    QFont font(FamilyOfFace(faceName));
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = ScreenFont(faceName);
     if (height != 0) {
         font.setPixelSize(PixelSizeForHeight(font, height));
     }
@@ -91,6 +90,22 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
     object.kind = GDI_FONT;
     object.font = font;
     return HandleOf<HFONT>(AddGdiObject(std::move(object)));
+}
+
+QFont ScreenFont(LPCSTR faceName) {
+    const QString face =
+        faceName ? QString::fromUtf8(faceName).left(DEVICE_FONT_FACE_LIMIT - 1) : QString();
+    QFont font;
+    if (IsScreenSans(face)) {
+        font.setFamilies(ScreenSansFamilies());
+    } else {
+        font.setFamily(face);
+    }
+    font.setStyleHint(QFont::SansSerif);
+    // The screen fonts were bitmaps: every pixel black or not, no grey.
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
 }
 
 bool FontOfHandle(HFONT hFont, QFont* font) {

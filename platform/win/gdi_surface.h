@@ -24,6 +24,11 @@ BOOL IsBitmapSelected(HBITMAP hBitmap);
 BOOL GiveBitmapToClipboard(HBITMAP hBitmap);
 BOOL FreeClipboardBitmap(HBITMAP hBitmap);
 
+// A screen face as the dialogs show it, drawn without grey smoothing; the
+// system's sans faces ("helv", "MS Sans Serif") become a crisp
+// Helvetica-metric sans.
+QFont ScreenFont(LPCSTR faceName);
+
 // The Qt font behind a font handle; false for a bad handle.
 bool FontOfHandle(HFONT hFont, QFont* font);
 

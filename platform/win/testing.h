@@ -15,6 +15,11 @@
 // locale. Safe to call more than once.
 void PlatformInit(int* argc, char** argv);
 
+// Ends the platform at the end of the program: the help window closes, the
+// clipboard's last copy is handed to a clipboard manager or to the keeper
+// (so that it can still be pasted), and the application object goes.
+void PlatformExit();
+
 // Runs the platform's event loop for about ms milliseconds (timers fire,
 // queued messages are delivered).
 void PumpMessages(int ms);
@@ -54,8 +59,14 @@ void ClearWinHelpLog();
 // an HTML page per help file ("KARVO.HLP" -> "karvo.html"). Empty: beside
 // the executable, then the installed data directory.
 void SetHelpDirectory(const std::string& directory);
-// Opens documents with this command instead of the desktop's viewer (tests).
-void SetHelpViewerCommand(const std::string& command);
+// The help window as the user sees it; false when there is none.
+struct HELP_WINDOW_STATE {
+    bool shown = false;
+    std::string caption;
+    std::string page;  // the file shown; empty when the page was not found
+    std::string text;  // what the window says, as plain text
+};
+bool GetHelpWindow(HELP_WINDOW_STATE* state);
 
 // GDI objects now alive (pens, brushes, bitmaps, fonts and DCs made by the
 // program; stock objects not counted).

@@ -7,12 +7,15 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 #include <clocale>
 
+#include "platform/win/clipkeeper.h"
 #include "platform/win/testing.h"
+#include "platform/win/user_screen.h"
 #include "platform/win/user_window.h"
 #include "platform/win/winapi.h"
 
@@ -45,21 +48,48 @@ QPalette ClassicPalette() {
 
 int Ctl3dRegistrations = 0;
 
+// Check boxes and radio buttons of the classic look keep their text close
+// to their own box or circle: the focus radios stand 16 dialog units
+// apart, and a digit must read as the label of its own circle, not the next.
+constexpr int CLASSIC_LABEL_SPACING_PX = 2;
+
+class ClassicStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing) {
+            return CLASSIC_LABEL_SPACING_PX;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 }  // namespace
 
 void PlatformInit(int* argc, char** argv) {
     if (!QCoreApplication::instance()) {
         if (argc && argv && *argc > 0) {
-            new QApplication(*argc, argv);  // lives as long as the process
+            PrepareScreen(argv[0]);
+            new QApplication(*argc, argv);  // lives until PlatformExit
         } else {
             new QApplication(AppArgc, AppArgvDefault);
         }
         QApplication::setQuitOnLastWindowClosed(false);  // only EndDialog ends a dialog
+        SetProgramIcon();
     }
     // Qt takes the locale from the environment at start; numbers the program
     // formats must read the same under every locale.
     setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
+}
+
+void PlatformExit() {
+    if (!QCoreApplication::instance()) return;
+    CloseHelp();
+    FlushDisposedWidgets();
+    KeepClipboardAfterExit();
+    // A clipboard manager takes the copy over as the application goes.
+    delete QCoreApplication::instance();
 }
 
 void PumpMessages(int ms) {
@@ -82,7 +112,7 @@ BOOL Ctl3dAutoSubclass(HINSTANCE) {
         return FALSE;
     }
     if (QStyle* style = QStyleFactory::create("Windows")) {
-        QApplication::setStyle(style);
+        QApplication::setStyle(new ClassicStyle(style));
         QApplication::setPalette(ClassicPalette());
     }
     return TRUE;

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 
 #include "platform/win/gdi_surface.h"
 #include "platform/win/testing.h"
@@ -63,7 +64,12 @@ BOOL CloseClipboard() {
 BOOL PutTextOnClipboard(const QString& text) {
     if (!OpenClipboard(nullptr)) return FALSE;
     EmptyClipboard();
-    Desktop()->setText(text);
+    // Offered as plain text (and so as UTF8_STRING and STRING) and under
+    // the name with its character set that some programs ask for.
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
+    Desktop()->setMimeData(mime);
     CloseClipboard();
     return TRUE;
 }

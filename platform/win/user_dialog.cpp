@@ -2,6 +2,9 @@
 // client area, the controls in template order, the modal loop of DialogBox,
 // the modeless form, and destruction with WM_DESTROY. The close box and
 // Escape become messages; only EndDialog or DestroyWindow end a dialog.
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -14,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/win/gdi_surface.h"
 #include "platform/win/testing.h"
 #include "platform/win/user_window.h"
 #include "platform/win/winapi.h"
@@ -97,6 +101,40 @@ void KeepEscapeForPopups() {
     qApp->installEventFilter(filter);
 }
 
+// A dialog's window destroyed by another program of the display (its
+// XDestroyWindow) leaves the frame with nothing on the screen: the dialog
+// hears WM_CLOSE, as from its close box, so the program can end as when the
+// user closes it.
+class ForeignDestroyFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (destroyed->window != destroyed->event) return false;  // a child's, reported to its parent
+        for (HWND hDlg : LiveDialogs()) {
+            const WINDOW* dialog = FindWindowRecord(hDlg, WK_DIALOG);
+            QWidget* frame = dialog ? dialog->widget.data() : nullptr;
+            if (!frame || !frame->testAttribute(Qt::WA_WState_Created) ||
+                frame->internalWinId() != WId(destroyed->window)) {
+                continue;
+            }
+            QMetaObject::invokeMethod(frame, [hDlg] {
+                if (IsWindow(hDlg)) CallDialogProc(hDlg, WM_CLOSE, 0, 0);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+void WatchForeignDestroy() {
+    static ForeignDestroyFilter* filter = nullptr;
+    if (filter || !qApp) return;
+    filter = new ForeignDestroyFilter;
+    qApp->installNativeEventFilter(filter);
+}
+
 QMenuBar* MakeMenuBar(HWND hDlg, const MENU_TEMPLATE& menu, QWidget* frame, QString* mnemonics) {
     auto* bar = new QMenuBar(frame);
     bar->setNativeMenuBar(false);  // the menu belongs to the dialog's own frame
@@ -167,16 +205,16 @@ HWND BuildDialog(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPR
     window->widget = frame;
     window->client = client;
 
+    if ((dialog->style & DS_SETFONT) && dialog->fontName) {
+        QFont font = ScreenFont(dialog->fontName);
+        if (dialog->fontPointSize > 0) font.setPointSize(dialog->fontPointSize);
+        frame->setFont(font);  // the menu bar's too
+        frame->setAttribute(Qt::WA_WindowPropagation);  // and its menus' and boxes'
+    }
     if (dialog->menuName) {
         if (const MENU_TEMPLATE* menu = FindMenuTemplate(hInstance, dialog->menuName)) {
             layout->setMenuBar(MakeMenuBar(hDlg, *menu, frame, &window->menuMnemonics));
         }
-    }
-    if ((dialog->style & DS_SETFONT) && dialog->fontName) {
-        QFont font(ToQString(dialog->fontName));
-        font.setStyleHint(QFont::SansSerif);
-        if (dialog->fontPointSize > 0) font.setPointSize(dialog->fontPointSize);
-        client->setFont(font);
     }
     ShowWindowText(hDlg);
 
@@ -188,6 +226,7 @@ HWND BuildDialog(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPR
     // Escape is the Cancel command and Enter the default button's, wherever
     // the focus is inside the dialog.
     KeepEscapeForPopups();
+    WatchForeignDestroy();
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
     QObject::connect(escape, &QShortcut::activated, frame, [hDlg] { PressEscape(hDlg); });
     for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
@@ -294,6 +333,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (other && other->parent == hwnd) DestroyWindow(owned);
     }
     CallDialogProc(hwnd, WM_DESTROY, 0, 0);
+    CloseHelpOf(hwnd);
     KillWindowTimers(hwnd);
     ReleaseWindowDCs(hwnd);  // DCs the program got for the dialog itself go with it
     window = FindWindowRecord(hwnd);

@@ -14,6 +14,7 @@
 #include "platform/win/wintypes.h"
 
 class QEventLoop;
+class QIcon;
 struct CLIPBOARD_IMAGE;
 
 enum WINDOW_KIND {
@@ -105,6 +106,15 @@ void SendDrawItem(HWND hwnd, UINT action);
 const QImage* OwnerDrawnPicture(HWND hwnd);
 void ReleaseWindowDCs(HWND hwnd);
 void ClickOwnerDrawn(HWND hwnd);
+
+// The program's icon (user_icon.cpp), set on every window of the program.
+QIcon ProgramIcon();
+void SetProgramIcon();
+
+// Help (user_help.cpp): the help window goes with the dialog it was opened
+// for, and with the application.
+void CloseHelpOf(HWND hDlg);
+void CloseHelp();
 
 // Timers (user_timer.cpp): a destroyed window's timers stop with it.
 void KillWindowTimers(HWND hwnd);

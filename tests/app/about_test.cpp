@@ -1,14 +1,12 @@
 // The two commands of the help menu: the about box over the main dialog
 // (it closes by OK, by Escape and by its close box, ignores other commands,
 // shows the dialog font, and the main dialog's timer keeps running behind
-// it) and "Inhalt", which opens the program's German help page.
-#include <chrono>
-#include <cstdio>
+// it) and "Inhalt", which shows the program's German help page in the help
+// window.
 #include <fstream>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -126,35 +124,48 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-TEST_F(MainDialogTest, HelpContentsOpensTheGermanHelpPageInTheViewer) {
-    // A viewer that writes down which document it was given.
-    const std::string opened = testing::TempDir() + "karvo_help_opened.txt";
-    const std::string viewer = testing::TempDir() + "karvo_help_viewer.sh";
-    std::remove(opened.c_str());
-    std::ofstream(viewer) << "echo \"$1\" > '" << opened << "'\n";
-    SetHelpViewerCommand("sh " + viewer);
+// The page as the build puts it beside the program.
+TEST_F(MainDialogTest, HelpContentsShowsTheGermanHelpPageInTheHelpWindow) {
+    SetHelpDirectory(KARVO_PROGRAM_DIR);
     ChooseMenuItem(hDlg, IDM_HELP_CONTENTS);
-    std::string page;
-    for (int waitedMs = 0; waitedMs < 10000 && page.empty(); waitedMs += 50) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        page = ReadFile(opened);
-    }
-    ASSERT_FALSE(page.empty()) << "the viewer was not started";
-    page.erase(page.find_last_not_of('\n') + 1);
-    ASSERT_GE(page.size(), 11u);
-    EXPECT_EQ(page.substr(page.size() - 11), "/karvo.html");
+    HELP_WINDOW_STATE help;
+    ASSERT_TRUE(GetHelpWindow(&help));
+    EXPECT_TRUE(help.shown);
+    EXPECT_EQ(help.caption, "KARVO-Scan Hilfe");
+    EXPECT_EQ(help.page, std::string(KARVO_PROGRAM_DIR) + "/karvo.html");
+    EXPECT_NE(help.text.find("KARVO-Scan"), std::string::npos);
 
     // The page speaks German and names every command of the menu.
-    const std::string html = ReadFile(page);
+    const std::string html = ReadFile(help.page);
     EXPECT_NE(html.find("lang=\"de\""), std::string::npos);
     for (const char* command : {"Beenden", "Kopieren als Text", "Kopieren als Bitmap BW", "Inhalt",
                                 "Info \xC3\xBC" "ber", "SingleScan", "AutoScan", "Reset", "BitBlit",
-                                "Time/Div", "--port", "--base", "--sim-state", "setcap"}) {
+                                "Time/Div", "--port", "--base", "--sim-state", "setcap",
+                                // what a new user needs besides the commands
+                                "id=\"start\"", "id=\"tastatur\"", "id=\"reset\"", "id=\"tabelle\"",
+                                "Deutsch (Deutschland)", ".tsv", "F4", "Alt+↓"}) {
         EXPECT_NE(html.find(command), std::string::npos) << command;
     }
+    // Every link within the page leads to a part of it.
+    for (size_t at = html.find("href=\"#"); at != std::string::npos; at = html.find("href=\"#", at + 1)) {
+        const size_t start = at + 7;
+        const std::string name = html.substr(start, html.find('"', start) - start);
+        EXPECT_NE(html.find("id=\"" + name + "\""), std::string::npos) << "#" << name;
+    }
     EXPECT_TRUE(MessageBoxLog().empty());
-    std::remove(opened.c_str());
-    std::remove(viewer.c_str());
+    SetHelpDirectory("");
+}
+
+// The help window goes when the main dialog does.
+TEST_F(MainDialogTest, TheHelpWindowClosesWithTheMainDialog) {
+    SetHelpDirectory(KARVO_PROGRAM_DIR);
+    ChooseMenuItem(hDlg, IDM_HELP_CONTENTS);
+    HELP_WINDOW_STATE help;
+    ASSERT_TRUE(GetHelpWindow(&help));
+    DestroyWindow(hDlg);  // as DialogBox does once the dialog has ended
+    PumpMessages(0);
+    EXPECT_FALSE(GetHelpWindow(&help) && help.shown);
+    SetHelpDirectory("");
 }
 
 }  // namespace

@@ -49,8 +49,6 @@ void ResetProgramState() {
     ClearMessageBoxLog();
     ClearWinHelpLog();
     SetMessageBoxAutoClose(true, 0);
-    // WinHelp records its call; no viewer is started from a test.
-    SetHelpViewerCommand("true");
 }
 
 void MainDialogTest::SetUp() {

@@ -6,31 +6,8 @@
 # arrive whole; then the colour and the black-and-white pictures decoded and
 # checked for size, colours and trace positions.
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/clipboard_lib.sh"
 
-for tool in xclip python3; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (Debian: $tool)"
-        exit "$E2E_SKIP"
-    fi
-done
-
-# Reads the clipboard into $2 as the type $1, waiting until there is something.
-read_clipboard() {
-    local type=$1 out=$2 waited=0
-    while :; do
-        if xclip -selection clipboard -t "$type" -o >"$out" 2>/dev/null && [ -s "$out" ]; then
-            return 0
-        fi
-        [ "$waited" -lt $((E2E_TIMEOUT_S * 10)) ] || fail "nothing of type $type on the clipboard"
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
-
-# The menu items, by keyboard: the popup opens on its first item, and the
-# two "&Bitmap" items share their mnemonic, so the arrow keys choose.
-copy_text()      { press alt+b; press Return; }
-copy_bitmap()    { press alt+b; press Down; press Return; }
 copy_bitmap_bw() { press alt+b; press Down Down; press Return; }
 
 # Opens the drop-down list at x,240 dialog units and chooses row $2 by

@@ -49,9 +49,10 @@ fail() {
     exit 1
 }
 
-# Starts a private X server and points DISPLAY at it.
+# Starts a private X server and points DISPLAY at it; arguments go to Xvfb
+# after its defaults (a later -screen 0 replaces the default one).
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" \
         3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
     XVFB_PID=$!
     local waited=0
@@ -172,4 +173,29 @@ click_at_du() {
     menu_px=$(menu_bar_px "$id")
     xdotool mousemove --window "$id" $((x_du * 6 / 4 + dx)) $((menu_px + y_du * 13 / 8 + dy)) click 1
     sleep 0.3
+}
+
+# wait_until WHAT COMMAND...: runs the command until it succeeds; fails
+# saying WHAT once the time limit has passed.
+wait_until() {
+    local what=$1 waited=0
+    shift
+    until "$@"; do
+        [ "$waited" -lt $((E2E_TIMEOUT_S * 10)) ] || fail "$what after ${E2E_TIMEOUT_S}s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+# need_tools TOOL...: skips the test (exit 77) when a tool is missing; the
+# Debian package is named like the tool unless given as TOOL=PACKAGE.
+need_tools() {
+    local spec tool
+    for spec in "$@"; do
+        tool=${spec%%=*}
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed (Debian: ${spec#*=})"
+            exit "$E2E_SKIP"
+        fi
+    done
 }

@@ -57,7 +57,7 @@ const std::vector<CONTROL_ROW> ABOUT_ROWS = {
      177, 20},
     {-1, 0x50000001, "Das HM 305 wird mit einem Spezialkabel mit dem PC verbunden.", 9, 60, 177,
      20},
-    {-1, 0x50000001, "KARVO-Scan developers", 8, 92, 177, 12},
+    {-1, 0x50000001, "Die Entwickler von KARVO-Scan", 8, 92, 177, 12},
 };
 
 // Dialog units to pixels with the fixed 6 x 13 base units, truncated.

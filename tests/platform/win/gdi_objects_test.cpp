@@ -1,6 +1,7 @@
 // GDI objects and DCs: stock objects, what a new memory DC holds, what
 // SelectObject gives back, the refusals of DeleteObject, bitmaps handed to
 // the clipboard, fonts, refused handles and the live-object count.
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <ostream>
@@ -412,14 +413,16 @@ TEST(GdiHandles, BadDeletedAndWrongKindHandlesAreRefused) {
     DeleteDC(dc);
 }
 
-TEST(GdiFont, HelvBecomesAHelveticaMetricSansWithATwelvePixelCell) {
+TEST(GdiFont, HelvBecomesACrispHelveticaMetricSansWithATwelvePixelCell) {
     const int live = LiveGdiObjectCount();
     const HFONT hFont = CreateFont(12, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "helv");
     ASSERT_NE(hFont, nullptr);
     EXPECT_EQ(LiveGdiObjectCount(), live + 1);
     QFont font;
     ASSERT_TRUE(FontOfHandle(hFont, &font));
-    EXPECT_EQ(font.family(), "Helvetica");
+    EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans") << "installed with the set-up";
+    EXPECT_TRUE(font.styleStrategy() & QFont::NoAntialias) << "no grey smoothing";
+    EXPECT_GE(font.pixelSize(), 11) << "capitals of eight pixels, not six";
     const QFontMetrics metrics(font);
     EXPECT_LE(metrics.height(), 12) << "ascent plus descent fit the cell";
     QFont larger = font;

@@ -3,6 +3,8 @@
 // texts, the edit control's selection and copy, fonts, and the owner-drawn
 // button drawn by its dialog at once on UpdateWindow.
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -269,6 +271,10 @@ TEST_F(ControlsTest, EditCopiesItsSelectionByteForByte) {
         SendMessage(Item(ID_EDIT), EM_SETSEL, 0, MAKELONG(c.first, c.last));
         SendMessage(Item(ID_EDIT), WM_COPY, 0, 0);
         EXPECT_EQ(ReadClipboardText(), c.copied) << c.first << ".." << c.last;
+        // Also under the name with its character set.
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(mime, nullptr);
+        EXPECT_EQ(mime->data("text/plain;charset=utf-8").toStdString(), c.copied);
     }
 }
 

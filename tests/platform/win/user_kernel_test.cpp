@@ -1,9 +1,9 @@
 // Global memory blocks behind checked handles, procedure instances, the
-// 3-D control calls, the C number format that start-up fixes, and WinHelp:
-// its record, the page it finds and the viewer it starts without a shell.
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+// 3-D control calls, and what start-up fixes: the C number format and the
+// program's icon.
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -84,60 +84,29 @@ TEST(PlatformInitTest, NumbersFormatWithAPointUnderAGermanLocale) {
     std::setlocale(LC_ALL, "C.UTF-8");
 }
 
-class WinHelpTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(scratch.isValid());
-        ASSERT_TRUE(QDir().mkpath(Pages()));
-        ASSERT_TRUE(QDir().mkpath(Viewed()));
-        QFile page(Pages() + "/karvo.html");
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        page.write("<html><body>KARVO-Scan</body></html>");
-        page.close();
-        ClearWinHelpLog();
-        SetHelpDirectory(Pages().toStdString());
-        // The "viewer" copies the page it is given into the viewed directory.
-        SetHelpViewerCommand("cp -t \"" + Viewed().toStdString() + "\"");
+// The icon of every window: a scope screen in the program's colours, drawn
+// at the small sizes window managers show.
+TEST(PlatformInitTest, EveryWindowShowsTheScopeScreenIcon) {
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 32, 48}) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
     }
-    void TearDown() override {
-        SetHelpDirectory("");
-        SetHelpViewerCommand("");
+    const QImage picture = icon.pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+    int black = 0, green = 0, red = 0, face = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y) & 0xFFFFFF;
+            black += pixel == 0x000000;
+            green += pixel == 0x00FF00;
+            red += pixel == 0xFF0000;
+            face += pixel == 0xC0C0C0;
+        }
     }
-    // A directory name a shell would read as a second command.
-    QString Pages() const { return scratch.filePath("help; touch pwned"); }
-    QString Viewed() const { return scratch.filePath("viewed"); }
-    bool WaitForViewed(const QString& name) {
-        for (int i = 0; i < 300 && !QFile::exists(Viewed() + "/" + name); ++i) PumpMessages(10);
-        return QFile::exists(Viewed() + "/" + name);
-    }
-
-    QTemporaryDir scratch;
-};
-
-TEST_F(WinHelpTest, OpensTheContentsPageAndRecordsTheCall) {
-    EXPECT_TRUE(WinHelp(nullptr, "KARVO.HLP", HELP_CONTENTS, 0));
-    EXPECT_TRUE(WaitForViewed("karvo.html"));
-    ASSERT_EQ(WinHelpLog().size(), 1u);
-    EXPECT_EQ(WinHelpLog()[0].helpFile, "KARVO.HLP");
-    EXPECT_EQ(WinHelpLog()[0].command, HELP_CONTENTS);
-    EXPECT_EQ(WinHelpLog()[0].data, 0u);
-    // The page's odd path went to the viewer as one argument, not to a shell.
-    PumpMessages(50);
-    EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
-    EXPECT_FALSE(QFile::exists(scratch.filePath("pwned")));
-}
-
-TEST_F(WinHelpTest, OnlyTheFileNameChoosesThePage) {
-    EXPECT_TRUE(WinHelp(nullptr, "../../elsewhere/Karvo.hlp", HELP_CONTENTS, 0));
-    EXPECT_TRUE(WaitForViewed("karvo.html"));
-}
-
-TEST_F(WinHelpTest, AMissingPageOrOtherCommandAnswersFalseAndShowsNothing) {
-    ClearMessageBoxLog();
-    EXPECT_FALSE(WinHelp(nullptr, "OTHER.HLP", HELP_CONTENTS, 0));
-    EXPECT_FALSE(WinHelp(nullptr, "KARVO.HLP", 1, 0));
-    EXPECT_EQ(WinHelpLog().size(), 2u);
-    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_GT(black, 48 * 48 / 5) << "the screen";
+    EXPECT_GT(green, 20) << "channel 1";
+    EXPECT_GT(red, 20) << "channel 2";
+    EXPECT_GT(face, 48 * 4) << "the grey face around it";
 }
 
 }  // namespace
