@@ -62,7 +62,8 @@ INSTALLED=1
     >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log" >&2; fail "apt-get install ./$(basename "$deb") failed"; }
 
 for file in /usr/bin/karvo /usr/bin/karvo-read /usr/share/man/man1/karvo.1 /usr/share/man/man1/karvo-read.1 \
-    /usr/share/karvo-scan/karvo.html /usr/share/applications/karvo-scan.desktop; do
+    /usr/share/karvo-scan/karvo.html /usr/share/applications/karvo-scan.desktop \
+    /usr/share/icons/hicolor/scalable/apps/karvo-scan.svg /usr/libexec/karvo-scan/karvo-clipkeeper; do
     dpkg -L karvo-scan | grep -qx "$file" || fail "the package does not hold $file"
     [ -e "$file" ] || fail "$file is not installed"
 done
