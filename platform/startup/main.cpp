@@ -2,7 +2,6 @@
 // port transport to the card (the simulated one by default) while it still
 // may, gives up the privileges it no longer needs, starts the platform and
 // hands over to WinMain, whose result is the exit code.
-#include <QAbstractEventDispatcher>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
     // Whenever the program waits for the user, the trace so far is on disk:
     // a program ended by a signal leaves a trace that is complete.
     if (!options.traceFile.empty()) {
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                         [] { FlushPortTrace(); });
+        PlatformOnIdle(FlushPortTrace);
     }
 
     HINSTANCE hInstance = RegisterModule(&KarvoResources);

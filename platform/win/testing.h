@@ -15,6 +15,11 @@
 // locale. Safe to call more than once.
 void PlatformInit(int* argc, char** argv);
 
+// Calls callback each time the event loop is about to wait for the user
+// (after PlatformInit): the program keeps what it writes on disk whenever
+// it waits, so a program ended by a signal leaves complete files.
+void PlatformOnIdle(void (*callback)());
+
 // Ends the platform at the end of the program: the help window closes, the
 // clipboard's last copy is handed to a clipboard manager or to the keeper
 // (so that it can still be pasted), and the application object goes.

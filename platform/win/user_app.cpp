@@ -2,6 +2,7 @@
 // window side: start-up with numbers fixed to the C locale, the event pump,
 // the classic 3-D look, user actions and what controls now show.
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
@@ -81,6 +82,11 @@ void PlatformInit(int* argc, char** argv) {
     // formats must read the same under every locale.
     setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
+}
+
+void PlatformOnIdle(void (*callback)()) {
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     [callback] { callback(); });
 }
 
 void PlatformExit() {
