@@ -17,7 +17,7 @@ ONLY=${2:-}
 E2E_LIB=$SRC/tests/e2e/lib.sh
 
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-export HOME=/tmp/karvo-vm/home LANG=C.UTF-8 E2E_TIMEOUT_S=60
+export HOME=/tmp/karvo-vm/home LANG=C.UTF-8 E2E_TIMEOUT_S=30
 unset XDG_RUNTIME_DIR SUDO_UID SUDO_GID SUDO_USER SUDO_COMMAND
 
 USER_ID=65534                  # nobody: no rights of its own
@@ -140,7 +140,8 @@ start_traced() {
 }
 
 # scan BASE COMMAND...: notes the program's ids and capabilities once its
-# window is up, presses SingleScan, ends it by the menu and describes what
+# window is up, presses SingleScan, counts the message boxes it brought up
+# (closing one with Enter), ends the program by the menu and describes what
 # happened.
 scan() {
     local base=$1 rights boxes
@@ -150,23 +151,23 @@ scan() {
     press alt+s
     wait_scan_end "$TRACE"
     boxes=$(($(windows_named 'KARVO-Scan' | wc -l) - 1))
+    if [ "$boxes" -eq 1 ]; then
+        close_box
+    fi
     quit_by_menu
     echo "$boxes message box(es); $(trace_summary "$TRACE" "$base"); while running: $rights"
 }
 
-# scan_not_ready BASE COMMAND...: as scan, for an instrument whose RFR lamp
-# is dark: SingleScan shows the stop box, Enter closes it.
-scan_not_ready() {
-    local base=$1 box
-    shift
-    start_traced "$@"
-    press alt+s
-    box=$(wait_windows 'KARVO-Scan' 2)
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
+# Closes the message box with Enter and gives the main window the keyboard.
+close_box() {
+    local deadline=$((SECONDS + E2E_TIMEOUT_S))
+    xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | tail -n 1)" 2>/dev/null || true
     press Return
+    while [ "$(windows_named 'KARVO-Scan' | wc -l)" -gt 1 ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "Enter did not close the message box"
+        sleep 0.5
+    done
     xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)" 2>/dev/null || true
-    quit_by_menu
-    echo "the box \"KARVO-Scan\" shown and closed; $(trace_summary "$TRACE" "$base")"
 }
 
 # start_only [FILE] -- COMMAND...: runs COMMAND with no display and notes how
@@ -291,8 +292,8 @@ run_cases() {
         "$(scanned 0xe8 10 5a "$as_root")" \
         with_testdev 5a 10 -- scan 0xe8 "$PROGRAM" --port direct --base 0xe8
     check "pc-testdev holding 0xea = 0x00 (RFR dark), root, --port /dev/port: the not-ready box" \
-        "the box \"KARVO-Scan\" shown and closed; trace: out 0xeb 0x80, out 0xeb 0x8b, out 0xe8 0x00, in 0xea 0x00 ...; 0 port-B reads of -; ports 0xe8 0xea 0xeb" \
-        with_testdev 5a 00 -- scan_not_ready 0xe8 "$PROGRAM" --port /dev/port --base 0xe8
+        "1 message box(es); trace: out 0xeb 0x80, out 0xeb 0x8b, out 0xe8 0x00, in 0xea 0x00 ...; 0 port-B reads of -; ports 0xe8 0xea 0xeb; while running: $as_root" \
+        with_testdev 5a 00 -- scan 0xe8 "$PROGRAM" --port /dev/port --base 0xe8
 }
 
 # with_conf LINE... -- CASE...: runs the case with the site settings file
