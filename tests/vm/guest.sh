@@ -1,0 +1,348 @@
+#!/bin/bash
+# The test machine's first process after the initramfs: a table of cases
+# that run the built program against this kernel's ioperm, /dev/port,
+# capabilities and setuid. Each case prints what it expects and what it
+# observed; the table ends with "N passed, N failed", then the result line
+# the host reads off the serial console, and the machine powers off.
+#
+# Usage: guest.sh PROGRAM [WORD]
+#   PROGRAM  a path below the source tree, e.g. build/vm/karvo
+#   WORD     run only the cases whose title holds it
+# The source tree is the host's, read-only, two directories above this one.
+
+set -u
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+PROGRAM=$SRC/${1:?usage: guest.sh PROGRAM [WORD]}
+ONLY=${2:-}
+E2E_LIB=$SRC/tests/e2e/lib.sh
+
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export HOME=/tmp/karvo-vm/home LANG=C.UTF-8 E2E_TIMEOUT_S=30
+unset XDG_RUNTIME_DIR SUDO_UID SUDO_GID SUDO_USER SUDO_COMMAND
+
+USER_ID=65534                  # nobody: no rights of its own
+WORK=/tmp/karvo-vm
+ROOT_ONLY=$WORK/root-only      # 0600, owned by root
+USER_FILE=$WORK/user-file      # 0600, owned by the unprivileged user
+CONF=/etc/karvo-scan.conf
+REFUSE_WAIT_S=15               # a refused start ends long before this
+AS_USER=(setpriv "--reuid=$USER_ID" "--regid=$USER_ID" --clear-groups)
+AS_SUDO=(env "SUDO_UID=$USER_ID" "SUDO_GID=$USER_ID" SUDO_USER=nobody)
+NO_RIGHTS="CapInh 0 CapPrm 0 CapEff 0 CapAmb 0"
+
+# --- the machine -------------------------------------------------------------
+
+# /etc is the host's, read-only: an overlay on a tmpfs lets a case write
+# the site settings file without touching the host.
+prepare_machine() {
+    mkdir -p /run/etc-upper /run/etc-work &&
+        mount -t overlay overlay -o lowerdir=/etc,upperdir=/run/etc-upper,workdir=/run/etc-work /etc &&
+        mkdir -p "$WORK/bin" "$HOME" && chmod 0755 "$WORK" && chmod 1777 "$HOME" &&
+        # Copies on a tmpfs, which keeps file capabilities and the setuid bit.
+        install -m 0755 "$PROGRAM" "$WORK/bin/karvo-cap" &&
+        setcap cap_sys_rawio+ep "$WORK/bin/karvo-cap" &&
+        install -m 4755 "$PROGRAM" "$WORK/bin/karvo-suid" &&
+        head -c 1024 /dev/urandom >"$WORK/original" &&
+        install -m 0600 "$WORK/original" "$ROOT_ONLY" &&
+        install -m 0600 -o "$USER_ID" -g "$USER_ID" "$WORK/original" "$USER_FILE"
+}
+
+# Sets the bytes of QEMU's pc-testdev at ports 0xe9 and 0xea (it holds
+# whatever is written to 0xe8-0xeb) through /dev/port.
+testdev_write() {
+    printf '%b' "\\x$1\\x$2" | dd of=/dev/port bs=2 count=1 seek=$((0xe9)) oflag=seek_bytes conv=notrunc status=none
+}
+
+# --- what a case observes ----------------------------------------------------
+
+# A directory for one case's files that the case's user can write.
+case_dir() {
+    local dir
+    dir=$(mktemp -d "$WORK/case.XXXXXX") && chmod 0777 "$dir" && echo "$dir"
+}
+
+# The process's ids and capability sets, from /proc/PID/status.
+process_rights() {
+    awk '
+        function hex(s) { sub(/^0+/, "", s); return s == "" ? "0" : s }
+        $1 == "Uid:" || $1 == "Gid:" { ids = ids sprintf("%s %s %s %s %s, ", tolower(substr($1, 1, 3)), $2, $3, $4, $5) }
+        $1 ~ /^Cap(Inh|Prm|Eff|Amb|Bnd):$/ { caps[substr($1, 1, 6)] = hex($2) }
+        END {
+            printf "%sCapInh %s CapPrm %s CapEff %s CapAmb %s CapBnd %s", ids,
+                caps["CapInh"], caps["CapPrm"], caps["CapEff"], caps["CapAmb"], caps["CapBnd"]
+        }' "/proc/$1/status"
+}
+
+# What the trace holds: its first four lines, the number of port-B reads
+# (base + 1) and the values they gave, and every port it touched. The wait
+# for the status fills most of the trace with reads of port C, so grep
+# counts those and awk looks at the rest.
+trace_summary() {
+    local trace=$1 portB portC
+    portB=$(printf '0x%x' $(($2 + 1)))
+    portC=$(printf '0x%x' $(($2 + 2)))
+    {
+        head -n 4 "$trace" | paste -sd, | sed 's/,/, /g; s/^/head /'
+        grep -q "^in $portC " "$trace" && echo "port $portC"
+        grep -v "^in $portC " "$trace" | awk -v b="$portB" '
+            { ports[$2] = 1 }
+            $1 == "in" && $2 == b { reads++; values[$3] = 1 }
+            END {
+                print "reads " reads + 0
+                for (p in ports) print "port " p
+                for (v in values) print "value " v
+            }'
+    } | awk '
+        $1 == "head" { head = substr($0, 6) }
+        $1 == "reads" { reads = $2 }
+        $1 == "port" { ports[$2] = 1 }
+        $1 == "value" { values[$2] = 1 }
+        function sorted(set, k, n, list, i, j, t, out) {
+            n = 0
+            for (k in set) list[++n] = k
+            for (i = 2; i <= n; i++)
+                for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
+            out = ""
+            for (i = 1; i <= n; i++) out = out (i > 1 ? " " : "") list[i]
+            return out == "" ? "-" : out
+        }
+        END { printf "trace: %s ...; %d port-B reads of %s; ports %s", head, reads, sorted(values), sorted(ports) }'
+}
+
+# Waits until the scan is over: the trace (written out whenever its buffer
+# fills, many times a second during a scan, and when the program waits for
+# the user) has lines and has not grown for two seconds.
+wait_scan_end() {
+    local trace=$1 waited=0 size last=-1 still=0
+    while [ "$still" -lt 4 ]; do
+        kill -0 "$KARVO_PID" 2>/dev/null || fail "the program ended during the scan"
+        [ "$waited" -lt $((E2E_TIMEOUT_S * 2)) ] || fail "the scan had not ended after ${E2E_TIMEOUT_S}s"
+        size=$(stat -c %s "$trace" 2>/dev/null || echo 0)
+        if [ "$size" -gt 0 ] && [ "$size" -eq "$last" ]; then
+            still=$((still + 1))
+        else
+            still=0
+        fi
+        last=$size
+        sleep 0.5
+        waited=$((waited + 1))
+    done
+}
+
+# start_traced COMMAND...: starts COMMAND (the program, its options and
+# what runs it) with a trace in a new case directory on a private display
+# and waits for its window. Runs in a case's subshell, with lib.sh.
+start_traced() {
+    TRACE=$(case_dir)/trace || fail "cannot make a directory for the case"
+    start_display
+    start_karvo "$@" --trace "$TRACE"
+    wait_main_window >/dev/null
+}
+
+# scan BASE COMMAND...: notes the program's ids and capabilities once its
+# window is up, presses SingleScan, counts the message boxes it brought up
+# (closing one with Enter), ends the program by the menu and describes what
+# happened.
+scan() {
+    local base=$1 rights boxes
+    shift
+    start_traced "$@"
+    rights=$(process_rights "$KARVO_PID")
+    press alt+s
+    wait_scan_end "$TRACE"
+    boxes=$(($(windows_named 'KARVO-Scan' | wc -l) - 1))
+    if [ "$boxes" -eq 1 ]; then
+        close_box
+    fi
+    quit_by_menu
+    echo "$boxes message box(es); $(trace_summary "$TRACE" "$base"); while running: $rights"
+}
+
+# Closes the message box with Enter and gives the main window the keyboard.
+close_box() {
+    local deadline=$((SECONDS + E2E_TIMEOUT_S))
+    xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | tail -n 1)" 2>/dev/null || true
+    press Return
+    while [ "$(windows_named 'KARVO-Scan' | wc -l)" -gt 1 ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "Enter did not close the message box"
+        sleep 0.5
+    done
+    xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)" 2>/dev/null || true
+}
+
+# start_only [FILE] -- COMMAND...: runs COMMAND with no display and notes how
+# it ends (a start that is not refused keeps running), what it said on
+# stderr, and whether FILE kept its bytes.
+start_only() {
+    local file=$1 rc out lines
+    shift 2
+    out=$(mktemp "$WORK/stderr.XXXXXX")
+    QT_QPA_PLATFORM=offscreen timeout "$REFUSE_WAIT_S" "$@" >/dev/null 2>"$out"
+    rc=$?
+    lines=$(grep -v '^QStandardPaths:' "$out")
+    if [ "$rc" -eq 124 ]; then
+        printf 'still running after %ss' "$REFUSE_WAIT_S"
+    else
+        printf 'exit %s' "$rc"
+    fi
+    printf '; %s line(s) on stderr: %s' "$(printf '%s' "$lines" | grep -c '')" "$(printf '%s' "$lines" | paste -sd'|')"
+    if [ -n "$file" ]; then
+        cmp -s "$file" "$WORK/original" && printf '; file unchanged' || printf '; file CHANGED'
+    fi
+    echo
+}
+
+# --- the table ---------------------------------------------------------------
+
+PASSED=0
+FAILED=0
+NUMBER=0
+
+# check TITLE EXPECTED FUNCTION ARGS...: runs the case in a subshell with the
+# end-to-end helpers and compares what it printed with EXPECTED, a shell
+# pattern (* stands for any text).
+check() {
+    local title=$1 expected=$2 observed err started=$SECONDS
+    shift 2
+    NUMBER=$((NUMBER + 1))
+    [[ $title == *"$ONLY"* ]] || return 0
+    err=$(mktemp "$WORK/case-stderr.XXXXXX")
+    # shellcheck source=tests/e2e/lib.sh
+    observed=$( (. "$E2E_LIB" /usr/bin/env && "$@") 2>"$err" | tail -n 1)
+    [ -n "$observed" ] || observed=$(grep -v '^QStandardPaths:' "$err" | paste -sd'|')
+    echo "[$NUMBER] $title"
+    echo "    expected: $expected"
+    echo "    observed: $observed"
+    # shellcheck disable=SC2053  # the expectation is a pattern
+    if [[ $observed == $expected ]]; then
+        echo "    PASS ($((SECONDS - started))s)"
+        PASSED=$((PASSED + 1))
+    else
+        echo "    FAIL ($((SECONDS - started))s)"
+        FAILED=$((FAILED + 1))
+    fi
+}
+
+# scanned BASE C B RIGHTS: what scan prints for a SingleScan of the card at
+# BASE whose status read gave C and whose port-B reads all gave B, run with
+# RIGHTS.
+scanned() {
+    local base=$1
+    printf '0 message box(es); trace: out 0x%x 0x80, out 0x%x 0x8b, out 0x%x 0x00, in 0x%x 0x%s ...; ' \
+        $((base + 3)) $((base + 3)) "$base" $((base + 2)) "$2"
+    printf '4096 port-B reads of 0x%s; ports 0x%x 0x%x 0x%x 0x%x; while running: %s' \
+        "$3" "$base" $((base + 1)) $((base + 2)) $((base + 3)) "$4"
+}
+
+run_cases() {
+    local ids="$USER_ID $USER_ID $USER_ID $USER_ID"
+    local as_root="uid 0 0 0 0, gid 0 0 0 0, $NO_RIGHTS CapBnd 0"
+    local as_user="uid $ids, gid $ids, $NO_RIGHTS CapBnd 0"
+    local as_user_bounded="uid $ids, gid $ids, $NO_RIGHTS CapBnd *"  # a file capability cannot empty it
+    local refused="exit 2; 1 line(s) on stderr: *$CONF*"
+
+    check "root, --port direct: SingleScan on the floating bus" \
+        "$(scanned 0x300 ff ff "$as_root")" \
+        scan 0x300 "$PROGRAM" --port direct
+    check "root, --port /dev/port: SingleScan on the floating bus" \
+        "$(scanned 0x300 ff ff "$as_root")" \
+        scan 0x300 "$PROGRAM" --port /dev/port
+    check "root, --port direct --base 0xfffc: the last four ports" \
+        "$(scanned 0xfffc ff ff "$as_root")" \
+        scan 0xfffc "$PROGRAM" --port direct --base 0xfffc
+
+    check "through sudo (SUDO_UID/SUDO_GID of nobody, started as root), --port direct: the user's ids, the ports still reached" \
+        "$(scanned 0x300 ff ff "$as_user")" \
+        scan 0x300 "${AS_SUDO[@]}" "$PROGRAM" --port direct
+    check "through sudo, --port to a root-only file: refused" \
+        "$refused; file unchanged" \
+        start_only "$ROOT_ONLY" -- "${AS_SUDO[@]}" "$PROGRAM" --port "$ROOT_ONLY"
+
+    check "unprivileged user, --port direct: exit 1 and why" \
+        "exit 1; 1 line(s) on stderr: karvo: cannot open direct port access to 0x300-0x303: ioperm: Operation not permitted. *" \
+        start_only "" -- "${AS_USER[@]}" "$PROGRAM" --port direct
+    check "unprivileged user, --port /dev/port: exit 1 and why" \
+        "exit 1; 1 line(s) on stderr: karvo: cannot open port file */dev/port* for 0x300-0x303: Permission denied. *" \
+        start_only "" -- "${AS_USER[@]}" "$PROGRAM" --port /dev/port
+
+    check "setcap cap_sys_rawio+ep copy, unprivileged user, --port direct: the default base works" \
+        "$(scanned 0x300 ff ff "$as_user_bounded")" \
+        scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct
+    check "setcap copy, --base 0x70 (the CMOS clock): refused" \
+        "$refused" \
+        start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct --base 0x70
+    check "setcap copy, --port to a file the user may write: refused" \
+        "$refused; file unchanged" \
+        start_only "$USER_FILE" -- "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port "$USER_FILE"
+    check "setcap copy, $CONF saying base = 0x280: ports 0x280-0x283" \
+        "$(scanned 0x280 ff ff "$as_user_bounded")" \
+        with_conf "base = 0x280" "port = direct" -- scan 0x280 "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct
+
+    check "setuid-root copy, unprivileged user, --port direct: it leaves root" \
+        "$(scanned 0x300 ff ff "$as_user")" \
+        scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port direct
+    check "setuid-root copy, --port to a root-only file: refused" \
+        "$refused; file unchanged" \
+        start_only "$ROOT_ONLY" -- "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port "$ROOT_ONLY"
+    check "setuid-root copy, --trace to a root-only file: opened with the user's rights" \
+        "exit 1; 1 line(s) on stderr: karvo: cannot open trace file *root-only*: Permission denied*; file unchanged" \
+        start_only "$ROOT_ONLY" -- "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port direct --trace "$ROOT_ONLY"
+
+    check "pc-testdev at 0xe8 holding 0xe9 = 0x5a, 0xea = 0x10 (RFR lit), root, --port direct: SingleScan reads the device" \
+        "$(scanned 0xe8 10 5a "$as_root")" \
+        with_testdev 5a 10 -- scan 0xe8 "$PROGRAM" --port direct --base 0xe8
+    check "pc-testdev holding 0xea = 0x00 (RFR dark), root, --port /dev/port: the not-ready box" \
+        "1 message box(es); trace: out 0xeb 0x80, out 0xeb 0x8b, out 0xe8 0x00, in 0xea 0x00 ...; 0 port-B reads of -; ports 0xe8 0xea 0xeb; while running: $as_root" \
+        with_testdev 5a 00 -- scan 0xe8 "$PROGRAM" --port /dev/port --base 0xe8
+}
+
+# with_conf LINE... -- CASE...: runs the case with the site settings file
+# holding the lines (owned by root, 0644), and removes it again.
+with_conf() {
+    local lines=()
+    while [ "$1" != "--" ]; do
+        lines+=("$1")
+        shift
+    done
+    shift
+    if ! printf '%s\n' "# written by the test machine" "${lines[@]}" >"$CONF" || ! chmod 0644 "$CONF"; then
+        fail "cannot write $CONF"
+    fi
+    "$@"
+    local rc=$?
+    rm -f "$CONF"
+    return "$rc"
+}
+
+# with_testdev B C -- CASE...: sets the device's port-B and port-C bytes
+# and checks they read back before running the case.
+with_testdev() {
+    local b=$1 c=$2 held
+    shift 3
+    testdev_write "$b" "$c" || fail "writing pc-testdev through /dev/port failed"
+    held=$(dd if=/dev/port bs=2 count=1 skip=$((0xe9)) iflag=skip_bytes status=none | od -An -tx1 | tr -d ' ')
+    [ "$held" = "$b$c" ] || fail "pc-testdev holds $held at 0xe9-0xea, written $b$c: is -device pc-testdev missing?"
+    "$@"
+}
+
+main() {
+    echo "karvo-vm: guest up, kernel $(uname -r)"
+    if ! prepare_machine; then
+        echo "karvo-vm: preparing the test machine failed"
+        return 3
+    fi
+    run_cases
+    echo "$PASSED passed, $FAILED failed"
+    [ "$FAILED" -eq 0 ]
+}
+
+main
+echo "KARVO-VM-EXIT $?"
+# The first process must not end (the kernel would panic): it waits with
+# builtins on a FIFO that nobody writes while the machine powers off.
+mkfifo /run/karvo-vm-hold
+sync
+echo o >/proc/sysrq-trigger
+while :; do
+    read -r -t 60 <>/run/karvo-vm-hold
+done
