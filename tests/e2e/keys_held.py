@@ -4,7 +4,12 @@
 import ctypes
 import ctypes.util
 import sys
-x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+# The library by its soname first: find_library runs ldconfig and gcc, which
+# takes seconds on an emulated machine.
+try:
+    x11 = ctypes.CDLL("libX11.so.6")
+except OSError:
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]

@@ -38,6 +38,8 @@ prepare_machine() {
     mkdir -p /run/etc-upper /run/etc-work &&
         mount -t overlay overlay -o lowerdir=/etc,upperdir=/run/etc-upper,workdir=/run/etc-work /etc &&
         mkdir -p "$WORK/bin" "$HOME" && chmod 0755 "$WORK" && chmod 1777 "$HOME" &&
+        # /run is a fresh tmpfs: the lock folder as a Debian boot makes it.
+        mkdir -p /run/lock && chmod 1777 /run/lock &&
         # Copies on a tmpfs, which keeps file capabilities and the setuid bit.
         install -m 0755 "$PROGRAM" "$WORK/bin/karvo-cap" &&
         setcap cap_sys_rawio+ep "$WORK/bin/karvo-cap" &&
