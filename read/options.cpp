@@ -109,8 +109,7 @@ std::string Accepted(const READ_OPTION_ROW& row) {
 }
 
 int BadValue(const READ_OPTION_ROW& row, const std::string& value, std::string* message) {
-    *message = std::string(row.name) + ": bad value " + QuotedName(value) + "; accepted: " + Accepted(row);
-    return STARTUP_BAD_OPTION;
+    return BadOptionValue(row.name, value, Accepted(row), message);
 }
 
 bool ParseWhole(const std::string& text, uint64_t max, uint64_t* value) {
@@ -245,14 +244,9 @@ int ParseReadOption(int argc, char** argv, int* i, void* context, std::string* m
         return STARTUP_NOT_MINE;
     }
     std::string value;
-    switch (TakeOptionValue(argc, argv, i, row->value != nullptr, &value)) {
-    case OPTION_VALUE_TAKEN:
-        break;
-    case OPTION_VALUE_UNWANTED:
-        return BadValue(*row, value, message);
-    case OPTION_VALUE_MISSING:
-        *message = std::string(row->name) + " needs a value " + row->value + "; accepted: " + Accepted(*row);
-        return STARTUP_BAD_OPTION;
+    const int taken = TakeOptionValue(argc, argv, i, row->name, row->value, Accepted(*row), &value, message);
+    if (taken != STARTUP_OK) {
+        return taken;
     }
     return ApplyReadOption(*row, value, static_cast<READ_OPTIONS*>(context), message);
 }

@@ -68,8 +68,7 @@ std::string AllOptionForms() {
 }
 
 int BadValue(const OPTION_ROW& row, const std::string& value, std::string* message) {
-    *message = std::string(row.name) + ": bad value " + QuotedName(value) + "; accepted: " + row.accepted;
-    return STARTUP_BAD_OPTION;
+    return BadOptionValue(row.name, value, row.accepted, message);
 }
 
 // Digits and an optional k, M or G (powers of 1024); at least 1k, and no
@@ -248,28 +247,33 @@ bool ParseBaseAddress(const std::string& text, uint16_t* base) {
     return true;
 }
 
-OPTION_VALUE TakeOptionValue(int argc, char** argv, int* i, bool wantsValue, std::string* value) {
+int BadOptionValue(const char* name, const std::string& value, const std::string& accepted,
+                   std::string* message) {
+    *message = std::string(name) + ": bad value " + QuotedName(value) + "; accepted: " + accepted;
+    return STARTUP_BAD_OPTION;
+}
+
+int TakeOptionValue(int argc, char** argv, int* i, const char* name, const char* valueForm,
+                    const std::string& accepted, std::string* value, std::string* message) {
     const std::string arg = argv[*i];
     const size_t equals = arg.find('=');
     value->clear();
-    if (!wantsValue) {
-        if (equals == std::string::npos) {
-            return OPTION_VALUE_TAKEN;
-        }
-        *value = arg.substr(equals + 1);
-        return OPTION_VALUE_UNWANTED;
+    if (valueForm == nullptr) {
+        return equals == std::string::npos ? STARTUP_OK
+                                           : BadOptionValue(name, arg.substr(equals + 1), accepted, message);
     }
     if (equals != std::string::npos) {
         *value = arg.substr(equals + 1);
-        return OPTION_VALUE_TAKEN;
+        return STARTUP_OK;
     }
     // A following option is not taken as the value: "--port --base 1" is a
     // missing value, not a port file named "--base".
     if (*i + 1 < argc && std::strncmp(argv[*i + 1], "--", 2) != 0) {
         *value = argv[++*i];
-        return OPTION_VALUE_TAKEN;
+        return STARTUP_OK;
     }
-    return OPTION_VALUE_MISSING;
+    *message = std::string(name) + " needs a value " + valueForm + "; accepted: " + accepted;
+    return STARTUP_BAD_OPTION;
 }
 
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
@@ -302,14 +306,9 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
             return STARTUP_BAD_OPTION;
         }
         std::string value;
-        switch (TakeOptionValue(argc, argv, &i, row->value != nullptr, &value)) {
-        case OPTION_VALUE_TAKEN:
-            break;
-        case OPTION_VALUE_UNWANTED:
-            return BadValue(*row, value, message);
-        case OPTION_VALUE_MISSING:
-            *message = std::string(row->name) + " needs a value " + row->value + "; accepted: " + row->accepted;
-            return STARTUP_BAD_OPTION;
+        const int taken = TakeOptionValue(argc, argv, &i, row->name, row->value, row->accepted, &value, message);
+        if (taken != STARTUP_OK) {
+            return taken;
         }
         const int result = ApplyOption(*row, value, options, message);
         if (result != STARTUP_OK) {

@@ -36,11 +36,18 @@ struct STARTUP_EXTRA_OPTIONS {
 
 struct STARTUP_RIGHTS;
 
-// The value of the option at argv[*i]: after '=', or the next argument
-// (moving *i past it) unless that is an option itself. An option that takes
-// no value but was given one is OPTION_VALUE_UNWANTED, with that value.
-enum OPTION_VALUE { OPTION_VALUE_TAKEN, OPTION_VALUE_UNWANTED, OPTION_VALUE_MISSING };
-OPTION_VALUE TakeOptionValue(int argc, char** argv, int* i, bool wantsValue, std::string* value);
+// The value of the option name at argv[*i]: after '=', or the next argument
+// (moving *i past it) unless that is an option itself. valueForm is how
+// --help shows the value (nullptr: the option takes none), accepted the
+// accepted forms. A missing value, or one given to an option that takes
+// none, is STARTUP_BAD_OPTION with one line in *message.
+int TakeOptionValue(int argc, char** argv, int* i, const char* name, const char* valueForm,
+                    const std::string& accepted, std::string* value, std::string* message);
+
+// The one line for a value an option does not accept: the option, the value
+// as typed (quoted onto the line) and the accepted forms.
+int BadOptionValue(const char* name, const std::string& value, const std::string& accepted,
+                   std::string* message);
 
 // Parses argv[1..]. On a bad option returns STARTUP_BAD_OPTION with one line
 // in *message naming the option and the accepted forms. extra, when given,

@@ -190,11 +190,11 @@ wait_until() {
 # need_tools TOOL...: skips the test (exit 77) when a tool is missing; the
 # Debian package is named like the tool unless given as TOOL=PACKAGE.
 need_tools() {
-    local spec tool
-    for spec in "$@"; do
-        tool=${spec%%=*}
+    local entry tool
+    for entry in "$@"; do
+        tool=${entry%%=*}
         if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: $tool is not installed (Debian: ${spec#*=})"
+            echo "SKIP: $tool is not installed (Debian: ${entry#*=})"
             exit "$E2E_SKIP"
         fi
     done
