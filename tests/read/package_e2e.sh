@@ -18,10 +18,12 @@ for tool in apt-get dpkg dpkg-shlibdeps cmake ninja python3 flock; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (Debian: apt-get install dpkg-dev cmake ninja-build python3)"
 done
 
-# One run at a time on this machine: two would install and remove the same package.
-mkdir -p "$BUILD"
-exec 9>"$BUILD/.package-test.lock"
-flock -w 600 9 || fail "another package test holds $BUILD/.package-test.lock"
+# One run at a time on this machine, from any build tree: two would install
+# and remove the same package.
+PACKAGE_LOCK=/run/lock/karvo-package-test.lock
+[ -d /run/lock ] || PACKAGE_LOCK=/tmp/karvo-package-test.lock
+exec 9>"$PACKAGE_LOCK"
+flock -w 600 9 || fail "another package test holds $PACKAGE_LOCK"
 
 if dpkg-query -W -f='${Status}' karvo-scan 2>/dev/null | grep -q "installed"; then
     skip "a karvo-scan package is already installed here (dpkg -s karvo-scan); this test installs and removes only its own"
