@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 
 bool OpenReadOutput(const std::string& path, READ_OUTPUT* output, std::string* message) {
     if (path.empty() || path == "-") {

@@ -3,8 +3,8 @@
 #include "read/picture.h"
 
 #include "export/bitmapcopy.h"
-#include "platform/startup/quote.h"
-#include "platform/win/gdi_png.h"
+#include "platform/text/quote.h"
+#include "platform/win/gdi/gdi_png.h"
 #include "platform/win/winapi.h"
 
 bool WriteFramePicture(const READ_OPTIONS& options, const std::string& path, std::string* message) {

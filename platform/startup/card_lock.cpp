@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 #include "platform/startup/startup.h"
 
 namespace {

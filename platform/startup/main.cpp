@@ -12,7 +12,7 @@
 #include "platform/port/port_trace.h"
 #include "platform/win/resource.h"
 #include "platform/startup/startup.h"
-#include "platform/win/testing.h"
+#include "platform/win/program.h"
 #include "platform/win/wintypes.h"
 #include "res/resources.h"
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 
 namespace {
 

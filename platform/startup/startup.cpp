@@ -16,7 +16,7 @@
 #include "platform/port/port_trace.h"
 #include "platform/port/portio.h"
 #include "platform/startup/card_lock.h"
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 #include "platform/startup/site.h"
 #include "platform/startup/startup_sim.h"
 #include "sim/sim_card.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 #include "sim/sim_card.h"
 
 namespace {

@@ -1,29 +1,16 @@
 // Hooks of the platform layer for tests and tools: act as the user would
 // (click, choose, press Escape, close), watch what the layer did (message
 // boxes, help calls, live GDI objects) and read the desktop clipboard.
-// The program itself never calls these.
+// The program itself never calls these; tests start and end the platform
+// as the program does, through program.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/win/program.h"
 #include "platform/win/wintypes.h"
-
-// Creates the application object on first use (QT_QPA_PLATFORM decides the
-// platform; tests use "offscreen") and fixes number formatting to the C
-// locale. Safe to call more than once.
-void PlatformInit(int* argc, char** argv);
-
-// Calls callback each time the event loop is about to wait for the user
-// (after PlatformInit): the program keeps what it writes on disk whenever
-// it waits, so a program ended by a signal leaves complete files.
-void PlatformOnIdle(void (*callback)());
-
-// Ends the platform at the end of the program: the help window closes, the
-// clipboard's last copy is handed to a clipboard manager or to the keeper
-// (so that it can still be pasted), and the application object goes.
-void PlatformExit();
 
 // Runs the platform's event loop for about ms milliseconds (timers fire,
 // queued messages are delivered).

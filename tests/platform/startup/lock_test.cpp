@@ -23,7 +23,7 @@
 
 #include "platform/port/portio.h"
 #include "platform/startup/card_lock.h"
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 #include "platform/startup/startup.h"
 
 namespace {

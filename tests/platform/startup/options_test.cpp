@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 #include "platform/startup/site.h"
 
 namespace {

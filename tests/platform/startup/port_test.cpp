@@ -20,7 +20,7 @@
 #include "link/scope.h"
 #include "platform/port/port_trace.h"
 #include "platform/port/portio.h"
-#include "platform/startup/quote.h"
+#include "platform/text/quote.h"
 #include "platform/startup/startup.h"
 #include "platform/startup/startup_sim.h"
 #include "signal/samples.h"

@@ -1,0 +1,157 @@
+// The line rasterisers behind Polyline. One-pixel lines: Bresenham's
+// integer walk along the major axis, stopping one step short of the end
+// point so that joined segments set each vertex once. Wide lines: the
+// pixels within half the width of the segment, found row by row with exact
+// integer distances.
+#include "platform/win/gdi/gdi_line.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+// True when no pixel of the box spanned by the two points lies on the plane.
+bool MissesPlane(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1) {
+    return (x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= plane.widthPx && x1 >= plane.widthPx) ||
+           (y0 >= plane.heightPx && y1 >= plane.heightPx);
+}
+
+__extension__ typedef __int128 WIDE_INT;  // exact squares of 16-bit coordinate products
+
+// A segment in doubled coordinates, so that the half-pixel shift of even
+// widths stays integral, and the test whether a pixel centre lies inside
+// the line it draws.
+struct CAPSULE {
+    int64_t ax, ay;      // first end, doubled
+    int64_t vx, vy;      // second end minus first, doubled
+    int64_t lengthSq;    // vx^2 + vy^2
+    int64_t radiusSq;    // (doubled half width)^2 = width^2
+
+    bool Covers(int x, int y) const {
+        const int64_t wx = 2 * int64_t(x) - ax;
+        const int64_t wy = 2 * int64_t(y) - ay;
+        const int64_t along = wx * vx + wy * vy;
+        if (along <= 0) {
+            return wx * wx + wy * wy < radiusSq;  // beside the first end
+        }
+        if (along >= lengthSq) {
+            const int64_t bx = wx - vx;
+            const int64_t by = wy - vy;
+            return bx * bx + by * by < radiusSq;  // beside the second end
+        }
+        const WIDE_INT across = WIDE_INT(wx) * vy - WIDE_INT(wy) * vx;
+        return across * across < WIDE_INT(radiusSq) * lengthSq;
+    }
+};
+
+CAPSULE MakeCapsule(int x0, int y0, int x1, int y1, int widthPx) {
+    const int64_t shift = widthPx % 2 == 0 ? 1 : 0;  // even widths: half a pixel up and left
+    CAPSULE c;
+    c.ax = 2 * int64_t(x0) - shift;
+    c.ay = 2 * int64_t(y0) - shift;
+    c.vx = 2 * (int64_t(x1) - x0);
+    c.vy = 2 * (int64_t(y1) - y0);
+    c.lengthSq = c.vx * c.vx + c.vy * c.vy;
+    c.radiusSq = int64_t(widthPx) * widthPx;
+    return c;
+}
+
+}  // namespace
+
+void DrawThinLine(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1, uint32_t pixel) {
+    if (MissesPlane(plane, x0, y0, x1, y1)) {
+        return;
+    }
+    const int dx = x1 - x0;
+    const int dy = y1 - y0;
+    const int adx = std::abs(dx);
+    const int ady = std::abs(dy);
+    const int sx = dx < 0 ? -1 : 1;
+    const int sy = dy < 0 ? -1 : 1;
+    const bool xMajor = adx >= ady;
+    const int steps = xMajor ? adx : ady;  // pixels set: the end point is not one of them
+    const int minor = xMajor ? ady : adx;
+
+    // err / (2 * steps) is the minor axis' distance from the pixel centre;
+    // the minor coordinate moves once it passes one half.
+    int err = 0;
+    int x = x0;
+    int y = y0;
+    for (int i = 0; i < steps; ++i) {
+        if (unsigned(x) < unsigned(plane.widthPx) && unsigned(y) < unsigned(plane.heightPx)) {
+            plane.bits[std::ptrdiff_t(y) * plane.stridePx + x] = pixel;
+        }
+        err += 2 * minor;
+        if (err > steps) {
+            err -= 2 * steps;
+            if (xMajor) {
+                y += sy;
+            } else {
+                x += sx;
+            }
+        }
+        if (xMajor) {
+            x += sx;
+        } else {
+            y += sy;
+        }
+    }
+}
+
+void DrawThinPolyline(const PIXEL_PLANE& plane, const POINT* points, int count, uint32_t pixel) {
+    for (int i = 1; i < count; ++i) {
+        DrawThinLine(plane, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, pixel);
+    }
+}
+
+void DrawWideLine(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1, int widthPx,
+                  uint32_t pixel) {
+    const int margin = widthPx / 2 + 1;  // more than half the width, shift included
+    const int top = std::max(std::min(y0, y1) - margin, 0);
+    const int bottom = std::min(std::max(y0, y1) + margin, plane.heightPx - 1);
+    if (std::max(x0, x1) + margin < 0 || std::min(x0, x1) - margin >= plane.widthPx) {
+        return;
+    }
+    const CAPSULE capsule = MakeCapsule(x0, y0, x1, y1, widthPx);
+    const int lowX = std::min(x0, x1);
+    const int highX = std::max(x0, x1);
+    for (int y = top; y <= bottom; ++y) {
+        // The covered pixels of a row are one run (the shape is convex). It
+        // holds the point where the segment crosses the row, or, in rows
+        // beyond the ends, the nearer end's column.
+        int seed = x0;
+        if (y0 != y1) {
+            const int64_t crossing = x0 + (int64_t(y - y0) * (x1 - x0)) / (y1 - y0);
+            seed = int(std::clamp<int64_t>(crossing, lowX, highX));
+        }
+        seed = std::clamp(seed, 0, plane.widthPx - 1);
+        if (!capsule.Covers(seed, y)) {
+            if (seed > 0 && capsule.Covers(seed - 1, y)) {
+                --seed;
+            } else if (seed + 1 < plane.widthPx && capsule.Covers(seed + 1, y)) {
+                ++seed;
+            } else {
+                continue;
+            }
+        }
+        int left = seed;
+        while (left > 0 && capsule.Covers(left - 1, y)) {
+            --left;
+        }
+        int right = seed;
+        while (right + 1 < plane.widthPx && capsule.Covers(right + 1, y)) {
+            ++right;
+        }
+        uint32_t* row = plane.bits + std::ptrdiff_t(y) * plane.stridePx;
+        std::fill(row + left, row + right + 1, pixel);
+    }
+}
+
+void DrawWidePolyline(const PIXEL_PLANE& plane, const POINT* points, int count, int widthPx,
+                      uint32_t pixel) {
+    for (int i = 1; i < count; ++i) {
+        DrawWideLine(plane, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, widthPx,
+                     pixel);
+    }
+}

@@ -1,0 +1,79 @@
+// The drawing side's own records: what stands behind a GDI object handle or
+// a DC handle, and the lookups every GDI call makes before it touches
+// anything. Handles are table keys, never addresses. Internal to the GDI
+// sources, platform/win/gdi/.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRgb>
+
+#include "platform/win/wintypes.h"
+
+enum GDI_KIND { GDI_PEN, GDI_BRUSH, GDI_BITMAP, GDI_FONT };
+
+struct GDI_OBJECT {
+    GDI_KIND kind = GDI_PEN;
+    bool stock = false;              // always alive, never deleted, not counted
+    bool clipboardOwned = false;     // only FreeClipboardBitmap deletes it
+    bool freeWhenUnselected = false; // the clipboard let go while a DC still held it
+    int selections = 0;              // DCs this object is selected into now
+    bool isNull = false;             // NULL_PEN, PS_NULL or NULL_BRUSH: draws nothing
+    COLORREF colour = 0;             // pens and brushes
+    int penWidthPx = 1;              // pens
+    QImage image;                    // bitmaps (RGB32)
+    QFont font;                      // fonts
+};
+
+struct GDI_DC {
+    bool memory = false;        // made by CreateCompatibleDC: takes bitmaps
+    QImage* surface = nullptr;  // where drawing lands: window image or selected bitmap
+    uintptr_t pen = 0;          // handle values of the objects selected now
+    uintptr_t brush = 0;
+    uintptr_t bitmap = 0;       // memory DCs only
+    uintptr_t font = 0;
+};
+
+// Handle value ranges, apart from the window side's (HWND 0x10000+, HGLOBAL
+// 0x40000+) so that a handle of one kind never matches a record of another.
+constexpr uintptr_t GDI_STOCK_FIRST = 0x20000;   // stock objects, by number
+constexpr uintptr_t GDI_OBJECT_FIRST = 0x20020;  // objects the program makes
+constexpr uintptr_t GDI_OBJECT_LAST = 0x2FFFF;
+constexpr uintptr_t GDI_DC_FIRST = 0x30000;
+constexpr uintptr_t GDI_DC_LAST = 0x3FFFF;
+
+// Stock objects that have no number of the program's own.
+constexpr int STOCK_SYSTEM_FONT = 13;     // a new DC's font
+constexpr int STOCK_DEFAULT_BITMAP = 16;  // a new memory DC's 1 x 1 bitmap
+
+// Lookups: nullptr for an unknown or deleted value.
+GDI_OBJECT* FindGdiObject(uintptr_t value);
+GDI_OBJECT* FindGdiObject(uintptr_t value, GDI_KIND kind);
+GDI_DC* FindGdiDc(HDC hdc);
+uintptr_t StockObjectValue(int number);
+
+// Makes a record and gives its handle value (0 when every value is taken).
+uintptr_t AddGdiObject(GDI_OBJECT&& object);
+HDC AddGdiDc(const GDI_DC& dc);
+void RemoveGdiObject(uintptr_t value);
+// A DC lets go of an object; a bitmap the clipboard freed meanwhile goes now.
+void ReleaseGdiSelection(uintptr_t value);
+void RemoveGdiDc(HDC hdc);
+
+template <typename HANDLE>
+uintptr_t HandleValue(HANDLE handle) {
+    return reinterpret_cast<uintptr_t>(handle);
+}
+template <typename HANDLE>
+HANDLE HandleOf(uintptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+
+// COLORREF is 0x00BBGGRR, an RGB32 pixel 0xFFRRGGBB.
+constexpr QRgb ColourToPixel(COLORREF colour) {
+    return 0xFF000000u | (QRgb(GetRValue(colour)) << 16) | (QRgb(GetGValue(colour)) << 8) |
+           QRgb(GetBValue(colour));
+}
+constexpr COLORREF PixelToColour(QRgb pixel) {
+    return RGB(BYTE((pixel >> 16) & 0xFF), BYTE((pixel >> 8) & 0xFF), BYTE(pixel & 0xFF));
+}

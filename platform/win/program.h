@@ -1,0 +1,18 @@
+// The platform's start and end, called by the program's main around
+// WinMain (and by tests and benchmarks that run dialogs).
+#pragma once
+
+// Creates the application object on first use (QT_QPA_PLATFORM decides the
+// platform; tests use "offscreen") and fixes number formatting to the C
+// locale. Safe to call more than once.
+void PlatformInit(int* argc, char** argv);
+
+// Calls callback each time the event loop is about to wait for the user
+// (after PlatformInit): the program keeps what it writes on disk whenever
+// it waits, so a program ended by a signal leaves complete files.
+void PlatformOnIdle(void (*callback)());
+
+// Ends the platform at the end of the program: the help window closes, the
+// clipboard's last copy is handed to a clipboard manager or to the keeper
+// (so that it can still be pasted), and the application object goes.
+void PlatformExit();

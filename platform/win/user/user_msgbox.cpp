@@ -1,0 +1,70 @@
+// Message boxes on QMessageBox, modal to their owner, with the record of
+// every call and the auto-close that lets tests get past them. The box runs
+// its own modal loop, so timers and the owner's messages go on behind it.
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/win/testing.h"
+#include "platform/win/user/user_window.h"
+#include "platform/win/winapi.h"
+
+namespace {
+
+constexpr UINT MB_ICONMASK = 0x00F0;
+constexpr UINT MB_ICONQUESTION = 0x0020;
+constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONASTERISK = 0x0040;
+
+std::vector<MESSAGE_BOX_RECORD>& Log() {
+    static auto* log = new std::vector<MESSAGE_BOX_RECORD>;
+    return *log;
+}
+
+bool AutoCloseOn = false;
+int AutoCloseMs = 0;
+
+QMessageBox::Icon IconOf(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+int MessageBox(HWND hWndOwner, LPCSTR text, LPCSTR caption, UINT type) {
+    Log().push_back({hWndOwner, text ? text : "", caption ? caption : "", type});
+    if (!QCoreApplication::instance()) PlatformInit(nullptr, nullptr);
+    const WINDOW* owner = FindWindowRecord(hWndOwner);
+    while (owner && owner->kind != WK_DIALOG) owner = FindWindowRecord(owner->parent);
+    QWidget* parent = owner ? owner->widget.data() : nullptr;
+
+    // A missing caption reads "Error", as on the system the program was written for.
+    QPointer<QMessageBox> box = new QMessageBox(IconOf(type), caption ? ToQString(caption) : "Error",
+                                                ToQString(text), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);  // the line feed is a line break, nothing is markup
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (AutoCloseOn) {
+        QMessageBox* shown = box.data();
+        QTimer::singleShot(AutoCloseMs, shown, [shown] { shown->done(QMessageBox::Ok); });
+    }
+    const QPointer<QWidget> ownerFrame = parent;
+    box->exec();
+    delete box.data();  // null when the owner took it with it meanwhile
+    // The owner gets the keyboard back once the box is gone.
+    if (ownerFrame && ownerFrame->isVisible()) ownerFrame->activateWindow();
+    return IDOK;
+}
+
+const std::vector<MESSAGE_BOX_RECORD>& MessageBoxLog() { return Log(); }
+void ClearMessageBoxLog() { Log().clear(); }
+
+void SetMessageBoxAutoClose(bool on, int ms) {
+    AutoCloseOn = on;
+    AutoCloseMs = ms > 0 ? ms : 0;
+}

@@ -1,0 +1,155 @@
+// The line rasterisers on a bare pixel plane, checked over every pair of
+// end points of a small grid: one-pixel lines against Bresenham's
+// properties, wide lines against the distance of each pixel centre from the
+// segment.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win/gdi/gdi_line.h"
+
+namespace {
+
+constexpr uint32_t OFF = 0;
+constexpr uint32_t ON = 0xFFFFFFFF;
+
+struct TEST_PLANE {
+    TEST_PLANE(int width, int height, int stride)
+        : pixels(size_t(stride) * height, OFF) {
+        plane.bits = pixels.data();
+        plane.stridePx = stride;
+        plane.widthPx = width;
+        plane.heightPx = height;
+    }
+    bool On(int x, int y) const { return pixels[size_t(y) * plane.stridePx + x] == ON; }
+    int Count() const {
+        int n = 0;
+        for (int y = 0; y < plane.heightPx; ++y) {
+            for (int x = 0; x < plane.widthPx; ++x) {
+                n += On(x, y) ? 1 : 0;
+            }
+        }
+        return n;
+    }
+    std::vector<uint32_t> pixels;
+    PIXEL_PLANE plane;
+};
+
+TEST(ThinLine, EveryPairOfPointsFollowsTheEndPointRule) {
+    constexpr int SIDE = 12;
+    for (int x0 = 0; x0 < SIDE; ++x0) {
+        for (int y0 = 0; y0 < SIDE; ++y0) {
+            for (int x1 = 0; x1 < SIDE; ++x1) {
+                for (int y1 = 0; y1 < SIDE; ++y1) {
+                    TEST_PLANE t(SIDE, SIDE, SIDE);
+                    DrawThinLine(t.plane, x0, y0, x1, y1, ON);
+                    const int dx = x1 - x0;
+                    const int dy = y1 - y0;
+                    const int steps = std::max(std::abs(dx), std::abs(dy));
+                    SCOPED_TRACE(testing::Message() << "(" << x0 << "," << y0 << ")-(" << x1 << ","
+                                                    << y1 << ")");
+                    ASSERT_EQ(t.Count(), steps);
+                    if (steps == 0) {
+                        continue;
+                    }
+                    ASSERT_TRUE(t.On(x0, y0));
+                    ASSERT_FALSE(t.On(x1, y1));
+                    // One pixel per step of the longer axis, each within half a
+                    // pixel of the line across it.
+                    const bool xMajor = std::abs(dx) >= std::abs(dy);
+                    for (int i = 0; i < steps; ++i) {
+                        const int major = (xMajor ? x0 : y0) + i * ((xMajor ? dx : dy) < 0 ? -1 : 1);
+                        int hits = 0;
+                        for (int minor = 0; minor < SIDE; ++minor) {
+                            const int x = xMajor ? major : minor;
+                            const int y = xMajor ? minor : major;
+                            if (t.On(x, y)) {
+                                ++hits;
+                                const long cross = long(x - x0) * dy - long(y - y0) * dx;
+                                ASSERT_LE(2 * std::abs(cross), steps) << x << "," << y;
+                            }
+                        }
+                        ASSERT_EQ(hits, 1) << "step " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ThinLine, StaysInsideThePlaneAndItsRows) {
+    // Stride wider than the plane: the pixels past the right edge must stay
+    // untouched.
+    TEST_PLANE t(8, 6, 11);
+    DrawThinLine(t.plane, -20, 3, 40, 3, ON);
+    DrawThinLine(t.plane, 3, -32768, 3, 32767, ON);
+    DrawThinLine(t.plane, -32768, -32768, 32767, 32767, ON);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 8; x < 11; ++x) {
+            EXPECT_FALSE(t.On(x, y)) << x << "," << y;
+        }
+    }
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_TRUE(t.On(x, 3)) << x;
+    }
+    for (int y = 0; y < 6; ++y) {
+        EXPECT_TRUE(t.On(3, y)) << y;
+        EXPECT_TRUE(t.On(y, y)) << y;
+    }
+}
+
+// Squared distance from (px, py) to the segment, in double precision.
+double DistanceSq(double px, double py, double ax, double ay, double bx, double by) {
+    const double vx = bx - ax;
+    const double vy = by - ay;
+    const double len = vx * vx + vy * vy;
+    double t = len > 0 ? ((px - ax) * vx + (py - ay) * vy) / len : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double cx = ax + t * vx - px;
+    const double cy = ay + t * vy - py;
+    return cx * cx + cy * cy;
+}
+
+class WideLine : public testing::TestWithParam<int> {};
+
+// Every pixel centre closer than half the width to the segment is set, no
+// other; an even width's segment sits half a pixel up and left. Pixels
+// lying just on the boundary are not judged.
+TEST_P(WideLine, CoversExactlyThePixelsWithinHalfTheWidth) {
+    const int widthPx = GetParam();
+    constexpr int W = 14;
+    constexpr int H = 11;
+    const int ends[] = {-4, 0, 3, 6, 10, 17};
+    const double shift = widthPx % 2 == 0 ? 0.5 : 0.0;
+    const double radiusSq = widthPx * widthPx / 4.0;
+    for (int x0 : ends) {
+        for (int y0 : ends) {
+            for (int x1 : ends) {
+                for (int y1 : ends) {
+                    TEST_PLANE t(W, H, W + 2);
+                    DrawWideLine(t.plane, x0, y0, x1, y1, widthPx, ON);
+                    SCOPED_TRACE(testing::Message() << "(" << x0 << "," << y0 << ")-(" << x1 << ","
+                                                    << y1 << ")");
+                    for (int y = 0; y < H; ++y) {
+                        for (int x = 0; x < W; ++x) {
+                            const double d = DistanceSq(x, y, x0 - shift, y0 - shift, x1 - shift,
+                                                        y1 - shift);
+                            if (std::abs(d - radiusSq) < 1e-9) {
+                                continue;
+                            }
+                            ASSERT_EQ(t.On(x, y), d < radiusSq) << x << "," << y;
+                        }
+                        ASSERT_FALSE(t.On(W, y) || t.On(W + 1, y)) << "past the right edge";
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WideLine, testing::Values(2, 3, 4, 5));
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Timers, message boxes and the clipboard: ticks that never pile up, a
+// message box whose modal loop keeps the owner's timer going, and text and
+// bitmaps that reach the desktop clipboard and come back unchanged.
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/win/gdi/gdi_surface.h"
+#include "platform/win/resource.h"
+#include "platform/win/testing.h"
+#include "platform/win/winapi.h"
+
+namespace {
+
+int Ticks = 0;
+UINT LastTimerId = 0;
+int BlockFirstTickMs = 0;  // the first tick's handler runs this long
+bool KillOnTick = false;
+
+BOOL TimerProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+    if (message != WM_TIMER) return FALSE;
+    ++Ticks;
+    LastTimerId = UINT(wParam);
+    if (Ticks == 1 && BlockFirstTickMs > 0) QThread::msleep(BlockFirstTickMs);
+    if (KillOnTick) KillTimer(hDlg, LastTimerId);
+    return FALSE;
+}
+
+const DIALOG_TEMPLATE Plain = {
+    "PLAIN", WS_POPUP | WS_CAPTION, 0, 0, 80, 40, "Plain", nullptr, 0, nullptr, nullptr, 0,
+};
+const DIALOG_TEMPLATE* const Dialogs[] = {&Plain};
+const MODULE_RESOURCES Resources = {"PLAIN", Dialogs, 1, nullptr, 0};
+
+class ServicesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Ticks = 0;
+        LastTimerId = 0;
+        BlockFirstTickMs = 0;
+        KillOnTick = false;
+        ClearMessageBoxLog();
+        hDlg = CreateDialog(RegisterModule(&Resources), "PLAIN", nullptr, TimerProc);
+        ASSERT_NE(hDlg, nullptr);
+    }
+    void TearDown() override {
+        SetMessageBoxAutoClose(false);
+        if (IsWindow(hDlg)) DestroyWindow(hDlg);
+        PumpMessages(0);
+    }
+    HWND hDlg = nullptr;
+};
+
+// Pumps until the handler has seen n ticks (or a generous limit passes).
+void PumpUntilTicks(int n) {
+    for (int i = 0; i < 500 && Ticks < n; ++i) PumpMessages(10);
+}
+
+TEST_F(ServicesTest, TimerTicksCarryTheirIdUntilKilled) {
+    ASSERT_NE(SetTimer(hDlg, 0, 10, nullptr), 0u);
+    PumpUntilTicks(3);
+    EXPECT_GE(Ticks, 3);
+    EXPECT_EQ(LastTimerId, 0u);
+    EXPECT_TRUE(KillTimer(hDlg, 0));
+    const int stopped = Ticks;
+    PumpMessages(60);
+    EXPECT_EQ(Ticks, stopped);
+    EXPECT_FALSE(KillTimer(hDlg, 0));
+    EXPECT_EQ(SetTimer(reinterpret_cast<HWND>(0x1FFF0), 1, 10, nullptr), 0u);
+}
+
+TEST_F(ServicesTest, ALongHandlerGetsOneTickAfterItNotABacklog) {
+    BlockFirstTickMs = 500;  // fifty intervals
+    SetTimer(hDlg, 4, 10, nullptr);
+    PumpUntilTicks(1);
+    // Piled-up ticks would come as some fifty at once; one overdue tick and
+    // the few of the next 30 ms is all there is.
+    PumpMessages(30);
+    EXPECT_GE(Ticks, 2);
+    EXPECT_LE(Ticks, 10);
+    KillTimer(hDlg, 4);
+}
+
+TEST_F(ServicesTest, KillTimerInsideItsTickIsSafe) {
+    KillOnTick = true;
+    SetTimer(hDlg, 3, 10, nullptr);
+    PumpMessages(80);
+    EXPECT_EQ(Ticks, 1);
+}
+
+TEST_F(ServicesTest, ADestroyedWindowsTimerStops) {
+    SetTimer(hDlg, 5, 10, nullptr);
+    PumpUntilTicks(1);
+    DestroyWindow(hDlg);
+    const int before = Ticks;
+    PumpMessages(60);
+    EXPECT_EQ(Ticks, before);
+}
+
+TEST_F(ServicesTest, MessageBoxRunsItsOwnLoopWhileTheOwnersTimerFires) {
+    SetTimer(hDlg, 0, 10, nullptr);
+    SetMessageBoxAutoClose(true, 150);
+    QString shownText;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    int buttons = 0;
+    QTimer::singleShot(50, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownText = box->text();
+            shownIcon = box->icon();
+            buttons = int(box->buttons().size());
+        }
+    });
+    EXPECT_EQ(MessageBox(hDlg, "HM 305 NOT READY\nRFR not lit ...", "KARVO-Scan", MB_ICONHAND), IDOK);
+    EXPECT_GE(Ticks, 3);
+    EXPECT_EQ(shownText, "HM 305 NOT READY\nRFR not lit ...");
+    EXPECT_EQ(shownIcon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, 1);
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].owner, hDlg);
+    EXPECT_EQ(MessageBoxLog()[0].text, "HM 305 NOT READY\nRFR not lit ...");
+    EXPECT_EQ(MessageBoxLog()[0].caption, "KARVO-Scan");
+    EXPECT_EQ(MessageBoxLog()[0].type, MB_ICONHAND);
+    KillTimer(hDlg, 0);
+}
+
+TEST_F(ServicesTest, TheShownModelessDialogIsTheActiveWindow) {
+    EXPECT_EQ(GetActiveWindow(), hDlg);
+}
+
+TEST_F(ServicesTest, ClipboardOpensOnceAtATime) {
+    EXPECT_FALSE(EmptyClipboard());
+    EXPECT_FALSE(CloseClipboard());
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_FALSE(OpenClipboard(hDlg));
+    EXPECT_FALSE(OpenClipboard(nullptr));
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_FALSE(OpenClipboard(reinterpret_cast<HWND>(0x1FFF0)));
+}
+
+// A 4 x 3 bitmap, red on its first row and blue elsewhere.
+HBITMAP MakePicture() {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 3);
+    HBITMAP oldBitmap = SelectObject(dc, bitmap);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HBRUSH oldBrush = SelectObject(dc, blue);
+    PatBlt(dc, 0, 0, 4, 3, PATCOPY);
+    SelectObject(dc, red);
+    PatBlt(dc, 0, 0, 4, 1, PATCOPY);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(red);
+    DeleteObject(blue);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+TEST_F(ServicesTest, ABitmapReachesTheDesktopClipboardAndTheClipboardOwnsIt) {
+    const int liveBefore = LiveGdiObjectCount();
+    HBITMAP bitmap = MakePicture();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, bitmap), nullptr);  // not open
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, bitmap), bitmap);
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, reinterpret_cast<HBITMAP>(0x2FFF0)), nullptr);
+    EXPECT_TRUE(CloseClipboard());
+
+    CLIPBOARD_IMAGE image;
+    ASSERT_TRUE(ReadClipboardImage(&image));
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(image.height, 3);
+    EXPECT_EQ(image.pixels[0], RGB(255, 0, 0));
+    EXPECT_EQ(image.pixels[3], RGB(255, 0, 0));
+    EXPECT_EQ(image.pixels[4], RGB(0, 0, 255));
+    EXPECT_EQ(image.pixels[11], RGB(0, 0, 255));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+    EXPECT_FALSE(DeleteObject(bitmap));  // the clipboard's now
+
+    // Emptying frees it; nothing is left behind.
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(LiveGdiObjectCount(), liveBefore);
+    EXPECT_FALSE(ReadClipboardImage(&image));
+}
+
+TEST_F(ServicesTest, TextOnTheDesktopClipboardReadsBackExactly) {
+    const std::string text = "99,9977\t-9,96078\t0,025098\r\n\xC3\xBC";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    EXPECT_EQ(ReadClipboardText(), text);
+}
+
+// The 1 x 1 bitmap a new memory DC starts with is the system's: the
+// clipboard refuses it and keeps what it had.
+TEST_F(ServicesTest, ARefusedBitmapLeavesTheClipboardAsItWas) {
+    HBITMAP picture = MakePicture();
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EmptyClipboard();
+    ASSERT_EQ(SetClipboardData(CF_BITMAP, picture), picture);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP own = CreateCompatibleBitmap(dc, 2, 2);
+    HBITMAP systemBitmap = SelectObject(dc, own);
+    ASSERT_NE(systemBitmap, nullptr);
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, systemBitmap), nullptr);
+    CloseClipboard();
+    CLIPBOARD_IMAGE image;
+    ASSERT_TRUE(ReadClipboardImage(&image));
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(image.height, 3);
+    EXPECT_NE(BitmapImage(picture), nullptr) << "the clipboard still holds its bitmap";
+    SelectObject(dc, systemBitmap);
+    DeleteObject(own);
+    DeleteDC(dc);
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+}  // namespace
