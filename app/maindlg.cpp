@@ -8,6 +8,7 @@
 #include "app/about.h"
 #include "app/ids.h"
 #include "app/karvo.h"
+#include "display/geometry.h"
 #include "display/panel.h"
 #include "export/bitmapcopy.h"
 #include "export/textcopy.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr UINT SCAN_TIMER = 0;        // the dialog's only timer
 constexpr UINT SCAN_TIMER_MS = 10;    // AutoScan period, no faster than the system timer
 constexpr int FOCUS_WIDTH_BASE = 114; // IDC_FOCUS1..3 minus this: trace width in pixels
-
-constexpr COLORREF COLOUR_CH1 = 0x00FF00;   // green
-constexpr COLORREF COLOUR_CH2 = 0x0000FF;   // red
-constexpr COLORREF COLOUR_GRID = 0x808080;  // grey
 
 constexpr LPCSTR NOT_READY_TEXT = "HM 305 NOT READY\nRFR not lit ...";
 constexpr LPCSTR HELP_FILE = "KARVO.HLP";

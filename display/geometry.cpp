@@ -101,3 +101,20 @@ void DrawTrace(HDC dc, const RECT& rect, HPEN pen, const uint16_t* samples) {
     Polyline(dc, TracePoints, TRACE_POINTS_DRAWN);
     SelectObject(dc, previous);
 }
+
+void DrawChannelTraces(HDC dc, const RECT& rect, int mode, HPEN penCh1, HPEN penCh2) {
+    switch (mode) {
+    case CHANNEL_MODE_CH1:
+        DrawTrace(dc, rect, penCh1, Ch1Samples);
+        break;
+    case CHANNEL_MODE_CH2:
+        DrawTrace(dc, rect, penCh2, Ch2Samples);
+        break;
+    case CHANNEL_MODE_BOTH:
+        DrawTrace(dc, rect, penCh2, Ch2Samples);
+        DrawTrace(dc, rect, penCh1, Ch1Samples);
+        break;
+    default:
+        break;
+    }
+}

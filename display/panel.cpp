@@ -51,24 +51,21 @@ void DrawPanelPicture(HWND hDlg, HDC target, const RECT& rc) {
     DrawGrid(target, rc, hPenGrid);
 
     ChannelMode = ListSelection(hDlg, IDC_CHANNEL);
+    DrawChannelTraces(target, PanelRect, ChannelMode, hPenCh1, hPenCh2);
+    // The labels measure the channel shown alone.
     switch (ChannelMode) {
     case CHANNEL_MODE_CH1:
-        DrawTrace(target, PanelRect, hPenCh1, Ch1Samples);
         ShowMeasurements(hDlg, Ch1Samples, IDC_CH1_VDIV, &Ch1VoltIndex);
         break;
     case CHANNEL_MODE_CH2:
-        DrawTrace(target, PanelRect, hPenCh2, Ch2Samples);
         ShowMeasurements(hDlg, Ch2Samples, IDC_CH2_VDIV, &Ch2VoltIndex);
         break;
     case CHANNEL_MODE_BOTH:
-        // Channel 1 last, so green lies over red where they cross.
-        DrawTrace(target, PanelRect, hPenCh2, Ch2Samples);
-        DrawTrace(target, PanelRect, hPenCh1, Ch1Samples);
         SetDlgItemText(hDlg, IDC_MEAN_LABEL, "");
         SetDlgItemText(hDlg, IDC_RMS_LABEL, "");
         break;
     default:
-        break;  // no channel chosen: no trace, the labels stay as they are
+        break;  // no channel chosen: the labels stay as they are
     }
 
     SelectObject(target, previousBrush);

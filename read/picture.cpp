@@ -2,7 +2,7 @@
 // drawing and saved from there; no window and no display are involved.
 #include "read/picture.h"
 
-#include "export/bitmapcopy.h"
+#include "export/copypicture.h"
 #include "platform/text/quote.h"
 #include "platform/win/gdi/gdi_png.h"
 #include "platform/win/winapi.h"

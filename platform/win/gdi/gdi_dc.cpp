@@ -1,6 +1,8 @@
 // Device contexts: memory DCs with their bitmaps, DCs on a window's surface,
 // and the selection of pens, brushes, bitmaps and fonts into them. A DC holds
 // one object of each kind; an object selected anywhere cannot be deleted.
+#include <cstdint>
+#include <new>
 #include <optional>
 
 #include "platform/win/gdi/gdi_surface.h"
@@ -11,7 +13,7 @@
 namespace {
 
 constexpr int MAX_BITMAP_SIDE_PX = 32767;            // coordinates are 16-bit
-constexpr qint64 MAX_BITMAP_PIXELS = 64 * 1024 * 1024;  // 256 MiB of RGB32
+constexpr int64_t MAX_BITMAP_PIXELS = 64 * 1024 * 1024;  // 256 MiB of RGB32
 
 int BitmapFailuresPending = 0;  // set by FailBitmapCreations
 
@@ -50,7 +52,7 @@ uintptr_t SelectValue(HDC hdc, uintptr_t value, std::optional<GDI_KIND> expected
         if (!dc->memory || object->clipboardOwned || (!object->stock && object->selections > 0)) {
             return 0;
         }
-        dc->surface = &object->image;
+        dc->surface = PlaneOf(object);
     }
     if (!object->stock) {
         ++object->selections;
@@ -60,17 +62,17 @@ uintptr_t SelectValue(HDC hdc, uintptr_t value, std::optional<GDI_KIND> expected
     return previous;
 }
 
-HDC NewDc(bool memory, QImage* surface) {
+HDC NewDc(bool memory, const PIXEL_PLANE& surface) {
     GDI_DC dc;
     dc.memory = memory;
     dc.pen = StockObjectValue(BLACK_PEN);
     dc.brush = StockObjectValue(WHITE_BRUSH);
     dc.font = StockObjectValue(STOCK_SYSTEM_FONT);
+    dc.surface = surface;
     if (memory) {
         dc.bitmap = StockObjectValue(STOCK_DEFAULT_BITMAP);
-        surface = &FindGdiObject(dc.bitmap)->image;
+        dc.surface = PlaneOf(FindGdiObject(dc.bitmap));
     }
-    dc.surface = surface;
     return AddGdiDc(dc);
 }
 
@@ -89,12 +91,6 @@ BOOL FreeDc(HDC hdc, bool memory) {
     return TRUE;
 }
 
-bool IsDrawableFormat(const QImage& image) {
-    const QImage::Format format = image.format();
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-           format == QImage::Format_ARGB32_Premultiplied;
-}
-
 }  // namespace
 
 // ---- DCs -----------------------------------------------------------------------
@@ -103,13 +99,14 @@ HDC CreateCompatibleDC(HDC hdc) {
     if (hdc && !FindGdiDc(hdc)) {
         return nullptr;  // nullptr means "like the screen"; anything else must be a DC
     }
-    return NewDc(true, nullptr);
+    return NewDc(true, PIXEL_PLANE{});
 }
 
 BOOL DeleteDC(HDC hdc) { return FreeDc(hdc, true); }
 
-HDC CreateSurfaceDC(QImage* surface) {
-    if (!surface || surface->isNull() || !IsDrawableFormat(*surface)) {
+HDC CreateSurfaceDC(const PIXEL_PLANE& surface) {
+    if (!surface.bits || surface.widthPx <= 0 || surface.heightPx <= 0 ||
+        surface.stridePx < surface.widthPx) {
         return nullptr;
     }
     return NewDc(false, surface);
@@ -130,16 +127,18 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
         return nullptr;
     }
     if (width <= 0 || height <= 0 || width > MAX_BITMAP_SIDE_PX || height > MAX_BITMAP_SIDE_PX ||
-        qint64(width) * height > MAX_BITMAP_PIXELS) {
+        int64_t(width) * height > MAX_BITMAP_PIXELS) {
         return nullptr;
     }
     GDI_OBJECT bitmap;
     bitmap.kind = GDI_BITMAP;
-    bitmap.image = QImage(width, height, QImage::Format_RGB32);
-    if (bitmap.image.isNull()) {
+    bitmap.widthPx = width;
+    bitmap.heightPx = height;
+    try {
+        bitmap.pixels.assign(size_t(width) * size_t(height), ColourToPixel(0));
+    } catch (const std::bad_alloc&) {
         return nullptr;  // the memory was not there
     }
-    bitmap.image.fill(ColourToPixel(0));
     return HandleOf<HBITMAP>(AddGdiObject(std::move(bitmap)));
 }
 

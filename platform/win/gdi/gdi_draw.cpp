@@ -1,6 +1,6 @@
 // The drawing calls: Rectangle, Polyline, PatBlt, BitBlt and GetPixel on
-// whatever image a DC draws on. Pixels are written with the exact colours
-// asked for, never blended; everything is clipped to the image.
+// whatever pixels a DC draws on. Pixels are written with the exact colours
+// asked for, never blended; everything is clipped to the surface.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,38 +13,28 @@ namespace {
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;  // GetPixel outside the surface
 
-PIXEL_PLANE PlaneOf(QImage* image) {
-    PIXEL_PLANE plane;
-    plane.bits = reinterpret_cast<uint32_t*>(image->bits());
-    plane.stridePx = int(image->bytesPerLine() / sizeof(uint32_t));
-    plane.widthPx = image->width();
-    plane.heightPx = image->height();
-    return plane;
-}
-
-// Fills [left, right) x [top, bottom), clipped to the image.
-void FillPixels(QImage* image, int left, int top, int right, int bottom, uint32_t pixel) {
+// Fills [left, right) x [top, bottom), clipped to the plane.
+void FillPixels(const PIXEL_PLANE& plane, int left, int top, int right, int bottom, uint32_t pixel) {
     left = std::max(left, 0);
     top = std::max(top, 0);
-    right = std::min(right, image->width());
-    bottom = std::min(bottom, image->height());
+    right = std::min(right, plane.widthPx);
+    bottom = std::min(bottom, plane.heightPx);
     if (left >= right || top >= bottom) {
         return;
     }
-    const PIXEL_PLANE plane = PlaneOf(image);
     for (int y = top; y < bottom; ++y) {
         uint32_t* row = plane.bits + std::ptrdiff_t(y) * plane.stridePx;
         std::fill(row + left, row + right, pixel);
     }
 }
 
-// The DC's image, nullptr for a bad DC.
-QImage* SurfaceOf(HDC hdc, GDI_DC** dcOut = nullptr) {
+// The DC's pixels, nullptr for a bad DC.
+const PIXEL_PLANE* SurfaceOf(HDC hdc, GDI_DC** dcOut = nullptr) {
     GDI_DC* dc = FindGdiDc(hdc);
     if (dcOut) {
         *dcOut = dc;
     }
-    return dc && dc->surface && !dc->surface->isNull() ? dc->surface : nullptr;
+    return dc && dc->surface.bits ? &dc->surface : nullptr;
 }
 
 // Clips a copy of extent *size from *dest (in an area destLimit long) and
@@ -61,7 +51,7 @@ void ClipCopyAxis(int* dest, int* source, int* size, int destLimit, int sourceLi
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     GDI_DC* dc = nullptr;
-    QImage* image = SurfaceOf(hdc, &dc);
+    const PIXEL_PLANE* image = SurfaceOf(hdc, &dc);
     if (!image) {
         return FALSE;
     }
@@ -74,23 +64,23 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     const GDI_OBJECT* brush = FindGdiObject(dc->brush, GDI_BRUSH);
     const GDI_OBJECT* pen = FindGdiObject(dc->pen, GDI_PEN);
     if (brush && !brush->isNull) {
-        FillPixels(image, left, top, right, bottom, ColourToPixel(brush->colour));
+        FillPixels(*image, left, top, right, bottom, ColourToPixel(brush->colour));
     }
     if (pen && !pen->isNull) {
         // The outline lies inside the rectangle, one pen width deep.
         const int w = pen->penWidthPx;
         const uint32_t pixel = ColourToPixel(pen->colour);
-        FillPixels(image, left, top, right, std::min(top + w, bottom), pixel);
-        FillPixels(image, left, std::max(bottom - w, top), right, bottom, pixel);
-        FillPixels(image, left, top, std::min(left + w, right), bottom, pixel);
-        FillPixels(image, std::max(right - w, left), top, right, bottom, pixel);
+        FillPixels(*image, left, top, right, std::min(top + w, bottom), pixel);
+        FillPixels(*image, left, std::max(bottom - w, top), right, bottom, pixel);
+        FillPixels(*image, left, top, std::min(left + w, right), bottom, pixel);
+        FillPixels(*image, std::max(right - w, left), top, right, bottom, pixel);
     }
     return TRUE;
 }
 
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
     GDI_DC* dc = nullptr;
-    QImage* image = SurfaceOf(hdc, &dc);
+    const PIXEL_PLANE* image = SurfaceOf(hdc, &dc);
     if (!image || !points || count < 2) {
         return FALSE;
     }
@@ -99,16 +89,16 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
         return TRUE;
     }
     if (pen->penWidthPx == 1) {
-        DrawThinPolyline(PlaneOf(image), points, count, ColourToPixel(pen->colour));
+        DrawThinPolyline(*image, points, count, ColourToPixel(pen->colour));
     } else {
-        DrawWidePolyline(PlaneOf(image), points, count, pen->penWidthPx, ColourToPixel(pen->colour));
+        DrawWidePolyline(*image, points, count, pen->penWidthPx, ColourToPixel(pen->colour));
     }
     return TRUE;
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     GDI_DC* dc = nullptr;
-    QImage* image = SurfaceOf(hdc, &dc);
+    const PIXEL_PLANE* image = SurfaceOf(hdc, &dc);
     if (!image || rop != PATCOPY) {
         return FALSE;
     }
@@ -117,7 +107,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     const int top = std::min(y, y + height);
     const GDI_OBJECT* brush = FindGdiObject(dc->brush, GDI_BRUSH);
     if (brush && !brush->isNull) {
-        FillPixels(image, left, top, left + std::abs(width), top + std::abs(height),
+        FillPixels(*image, left, top, left + std::abs(width), top + std::abs(height),
                    ColourToPixel(brush->colour));
     }
     return TRUE;
@@ -125,22 +115,22 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 
 BOOL BitBlt(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xSrc, int ySrc,
             DWORD rop) {
-    QImage* dest = SurfaceOf(hdcDest);
-    QImage* source = SurfaceOf(hdcSrc);
+    const PIXEL_PLANE* dest = SurfaceOf(hdcDest);
+    const PIXEL_PLANE* source = SurfaceOf(hdcSrc);
     if (!dest || !source || rop != SRCCOPY) {
         return FALSE;
     }
-    ClipCopyAxis(&x, &xSrc, &width, dest->width(), source->width());
-    ClipCopyAxis(&y, &ySrc, &height, dest->height(), source->height());
+    ClipCopyAxis(&x, &xSrc, &width, dest->widthPx, source->widthPx);
+    ClipCopyAxis(&y, &ySrc, &height, dest->heightPx, source->heightPx);
     if (width <= 0 || height <= 0) {
         return TRUE;
     }
-    const PIXEL_PLANE to = PlaneOf(dest);
-    const auto* from = reinterpret_cast<const uint32_t*>(source->constBits());
-    const std::ptrdiff_t fromStridePx = source->bytesPerLine() / std::ptrdiff_t(sizeof(uint32_t));
-    // Within one image, rows are copied in the order that reads each source
+    const PIXEL_PLANE to = *dest;
+    const uint32_t* from = source->bits;
+    const std::ptrdiff_t fromStridePx = source->stridePx;
+    // Within one plane, rows are copied in the order that reads each source
     // row before it is overwritten.
-    const bool upwards = dest == source && y > ySrc;
+    const bool upwards = dest->bits == source->bits && y > ySrc;
     for (int i = 0; i < height; ++i) {
         const int row = upwards ? height - 1 - i : i;
         std::memmove(to.bits + std::ptrdiff_t(y + row) * to.stridePx + x,
@@ -151,9 +141,9 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xS
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
-    const QImage* image = SurfaceOf(hdc);
-    if (!image || x < 0 || y < 0 || x >= image->width() || y >= image->height()) {
+    const PIXEL_PLANE* image = SurfaceOf(hdc);
+    if (!image || x < 0 || y < 0 || x >= image->widthPx || y >= image->heightPx) {
         return CLR_INVALID;
     }
-    return PixelToColour(reinterpret_cast<const uint32_t*>(image->constScanLine(y))[x]);
+    return PixelToColour(image->bits[std::ptrdiff_t(y) * image->stridePx + x]);
 }

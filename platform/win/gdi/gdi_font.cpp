@@ -1,13 +1,9 @@
-// Logical fonts: CreateFont turns the program's request (cell height in
-// pixels, face "helv") into a crisp Qt font of the same metrics, and
-// FontOfHandle hands it to the controls that get it through WM_SETFONT.
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QString>
-#include <QStringList>
+// Logical fonts: CreateFont keeps the program's request (cell height in
+// pixels, face "helv", weight, italic, ...) as the font's description; USER
+// resolves it into a face of the same metrics for the controls that get it
+// through WM_SETFONT (user_font.cpp).
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <cstring>
 
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/gdi/gdi_table.h"
@@ -15,43 +11,7 @@
 
 namespace {
 
-constexpr BYTE DEVICE_FONT_FACE_LIMIT = 32;  // LF_FACESIZE of the original, with the NUL
-
-// The original's screen sans faces ("Helv", and "MS Sans Serif" of the
-// templates) were hinted raster fonts of Helvetica's metrics. Liberation
-// Sans (Arial's metrics, which are Helvetica's) carries hinting that draws
-// it crisply without smoothing at dialog sizes; its clones follow.
-const QStringList& ScreenSansFamilies() {
-    static const QStringList families = {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                         QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
-                                         QStringLiteral("Helvetica")};
-    return families;
-}
-
-bool IsScreenSans(const QString& face) {
-    for (const char* name : {"helv", "ms sans serif", "ms shell dlg"}) {
-        if (face.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
-    }
-    return face.isEmpty();
-}
-
-// A positive height is the character cell (ascent plus descent), as the
-// original font mapper reads it; a negative one is the em. The cell can be
-// measured only once the application object exists; before that the em is
-// taken for the cell.
-int PixelSizeForHeight(QFont font, int height) {
-    const int cellPx = std::abs(height);
-    if (height < 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return cellPx;
-    }
-    for (int px = cellPx; px > 1; --px) {
-        font.setPixelSize(px);
-        if (QFontMetrics(font).height() <= cellPx) {
-            return px;
-        }
-    }
-    return 1;
-}
+constexpr size_t FONT_FACE_LIMIT = 32;  // LF_FACESIZE of the original, with the NUL
 
 }  // namespace
 
@@ -68,17 +28,6 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
     (void)clipPrecision;
     (void)quality;
     (void)pitchAndFamily;
-
-    QFont font = ScreenFont(faceName);
-    if (height != 0) {
-        font.setPixelSize(PixelSizeForHeight(font, height));
-    }
-    if (weight > 0) {
-        font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));  // same 100..900 scale
-    }
-    font.setItalic(italic != 0);
-    font.setUnderline(underline != 0);
-    font.setStrikeOut(strikeOut != 0);
     // The average width is a request the original mapper met only as far as
     // its screen face came in that size: the face "helv" stood for was a
     // raster font of fixed widths, and the dialog's texts were laid out for
@@ -88,27 +37,18 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 
     GDI_OBJECT object;
     object.kind = GDI_FONT;
-    object.font = font;
+    if (faceName) {
+        object.font.face.assign(faceName, strnlen(faceName, FONT_FACE_LIMIT - 1));
+    }
+    object.font.height = height;
+    object.font.weight = weight > 0 ? std::clamp(weight, 1, 1000) : 0;  // the same 100..900 scale
+    object.font.italic = italic != 0;
+    object.font.underline = underline != 0;
+    object.font.strikeOut = strikeOut != 0;
     return HandleOf<HFONT>(AddGdiObject(std::move(object)));
 }
 
-QFont ScreenFont(LPCSTR faceName) {
-    const QString face =
-        faceName ? QString::fromUtf8(faceName).left(DEVICE_FONT_FACE_LIMIT - 1) : QString();
-    QFont font;
-    if (IsScreenSans(face)) {
-        font.setFamilies(ScreenSansFamilies());
-    } else {
-        font.setFamily(face);
-    }
-    font.setStyleHint(QFont::SansSerif);
-    // The screen fonts were bitmaps: every pixel black or not, no grey.
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
-}
-
-bool FontOfHandle(HFONT hFont, QFont* font) {
+bool FontDescriptionOf(HFONT hFont, FONT_DESCRIPTION* font) {
     const GDI_OBJECT* object = FindGdiObject(HandleValue(hFont), GDI_FONT);
     if (!object || !font) {
         return false;

@@ -63,8 +63,9 @@ void AddStockObjects(GDI_TABLE* table) {
     GDI_OBJECT bitmap;
     bitmap.kind = GDI_BITMAP;
     bitmap.stock = true;
-    bitmap.image = QImage(1, 1, QImage::Format_RGB32);
-    bitmap.image.fill(ColourToPixel(COLOUR_BLACK));
+    bitmap.widthPx = 1;
+    bitmap.heightPx = 1;
+    bitmap.pixels.assign(1, ColourToPixel(COLOUR_BLACK));
     objects[GDI_STOCK_FIRST + STOCK_DEFAULT_BITMAP] = bitmap;
 }
 
@@ -110,6 +111,17 @@ BOOL DeleteObjectValue(uintptr_t value) {
 }  // namespace
 
 // ---- table -------------------------------------------------------------------
+
+PIXEL_PLANE PlaneOf(GDI_OBJECT* bitmap) {
+    PIXEL_PLANE plane;
+    if (bitmap && !bitmap->pixels.empty()) {
+        plane.bits = bitmap->pixels.data();
+        plane.stridePx = bitmap->widthPx;
+        plane.widthPx = bitmap->widthPx;
+        plane.heightPx = bitmap->heightPx;
+    }
+    return plane;
+}
 
 GDI_OBJECT* FindGdiObject(uintptr_t value) {
     auto& objects = Table().objects;
@@ -213,9 +225,13 @@ BOOL DeleteObject(HFONT font) { return DeleteObject(HandleOf<HGDIOBJ>(HandleValu
 
 // ---- bitmaps seen by the window side -------------------------------------------
 
-QImage* BitmapImage(HBITMAP hBitmap) {
+bool BitmapPixels(HBITMAP hBitmap, PIXEL_PLANE* plane) {
     GDI_OBJECT* bitmap = FindGdiObject(HandleValue(hBitmap), GDI_BITMAP);
-    return bitmap ? &bitmap->image : nullptr;
+    if (!bitmap || !plane) {
+        return false;
+    }
+    *plane = PlaneOf(bitmap);
+    return true;
 }
 
 BOOL IsBitmapSelected(HBITMAP hBitmap) {

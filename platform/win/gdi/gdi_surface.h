@@ -1,22 +1,26 @@
 // Internal seam between the window side and the drawing side of the
-// platform layer: device contexts that draw onto a window's own surface, and
-// access to the images behind bitmaps and the fonts behind font handles.
-// Included only by the GDI and USER sources of platform/win/.
+// platform layer: device contexts that draw onto a window's own pixels, the
+// pixels behind bitmaps and the font descriptions behind font handles. GDI
+// knows no Qt: USER wraps these pixels in its images and turns these
+// descriptions into its fonts. Included only by the GDI and USER sources of
+// platform/win/.
 #pragma once
 
-#include <QFont>
-#include <QImage>
+#include <string>
 
+#include "platform/win/gdi/gdi_line.h"
 #include "platform/win/wintypes.h"
 
-// A DC whose drawing lands on surface (a window's backing image, RGB32). The
-// image must outlive the DC. Freed with DeleteSurfaceDC (ReleaseDC and the
-// end of WM_DRAWITEM do that).
-HDC CreateSurfaceDC(QImage* surface);
+// A DC whose drawing lands on surface (a window's backing pixels, 32 bits a
+// pixel, 0xFFRRGGBB). The pixels must outlive the DC. Freed with
+// DeleteSurfaceDC (ReleaseDC and the end of WM_DRAWITEM do that). nullptr
+// for a plane without pixels.
+HDC CreateSurfaceDC(const PIXEL_PLANE& surface);
 BOOL DeleteSurfaceDC(HDC hdc);
 
-// The image behind a bitmap handle, nullptr for a bad handle.
-QImage* BitmapImage(HBITMAP hBitmap);
+// The pixels behind a bitmap handle, rows packed (stride = width); false for
+// a bad handle.
+bool BitmapPixels(HBITMAP hBitmap, PIXEL_PLANE* plane);
 BOOL IsBitmapSelected(HBITMAP hBitmap);
 
 // The clipboard takes a bitmap: from then on only the clipboard deletes it
@@ -24,12 +28,17 @@ BOOL IsBitmapSelected(HBITMAP hBitmap);
 BOOL GiveBitmapToClipboard(HBITMAP hBitmap);
 BOOL FreeClipboardBitmap(HBITMAP hBitmap);
 
-// A screen face as the dialogs show it, drawn without grey smoothing; the
-// system's sans faces ("helv", "MS Sans Serif") become a crisp
-// Helvetica-metric sans.
-QFont ScreenFont(LPCSTR faceName);
+// What the program asked CreateFont for, as USER resolves it into a face.
+struct FONT_DESCRIPTION {
+    std::string face;      // at most LF_FACESIZE - 1 bytes; empty: the system's sans
+    int height = 0;        // > 0: the character cell in pixels; < 0: the em; 0: default
+    int weight = 0;        // 1..1000, 0: default
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+};
 
-// The Qt font behind a font handle; false for a bad handle.
-bool FontOfHandle(HFONT hFont, QFont* font);
+// The description behind a font handle; false for a bad handle.
+bool FontDescriptionOf(HFONT hFont, FONT_DESCRIPTION* font);
 
 int CountLiveGdiObjects();

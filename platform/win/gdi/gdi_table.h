@@ -4,10 +4,11 @@
 // sources, platform/win/gdi/.
 #pragma once
 
-#include <QFont>
-#include <QImage>
-#include <QRgb>
+#include <cstdint>
+#include <vector>
 
+#include "platform/win/gdi/gdi_line.h"
+#include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/wintypes.h"
 
 enum GDI_KIND { GDI_PEN, GDI_BRUSH, GDI_BITMAP, GDI_FONT };
@@ -21,13 +22,18 @@ struct GDI_OBJECT {
     bool isNull = false;             // NULL_PEN, PS_NULL or NULL_BRUSH: draws nothing
     COLORREF colour = 0;             // pens and brushes
     int penWidthPx = 1;              // pens
-    QImage image;                    // bitmaps (RGB32)
-    QFont font;                      // fonts
+    std::vector<uint32_t> pixels;    // bitmaps: 0xFFRRGGBB, rows packed
+    int widthPx = 0;                 // bitmaps
+    int heightPx = 0;
+    FONT_DESCRIPTION font;           // fonts
 };
+
+// The pixels of a bitmap record as a plane to draw on.
+PIXEL_PLANE PlaneOf(GDI_OBJECT* bitmap);
 
 struct GDI_DC {
     bool memory = false;        // made by CreateCompatibleDC: takes bitmaps
-    QImage* surface = nullptr;  // where drawing lands: window image or selected bitmap
+    PIXEL_PLANE surface;        // where drawing lands: window pixels or selected bitmap
     uintptr_t pen = 0;          // handle values of the objects selected now
     uintptr_t brush = 0;
     uintptr_t bitmap = 0;       // memory DCs only
@@ -69,11 +75,11 @@ HANDLE HandleOf(uintptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
 
-// COLORREF is 0x00BBGGRR, an RGB32 pixel 0xFFRRGGBB.
-constexpr QRgb ColourToPixel(COLORREF colour) {
-    return 0xFF000000u | (QRgb(GetRValue(colour)) << 16) | (QRgb(GetGValue(colour)) << 8) |
-           QRgb(GetBValue(colour));
+// COLORREF is 0x00BBGGRR, a pixel 0xFFRRGGBB.
+constexpr uint32_t ColourToPixel(COLORREF colour) {
+    return 0xFF000000u | (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) |
+           uint32_t(GetBValue(colour));
 }
-constexpr COLORREF PixelToColour(QRgb pixel) {
+constexpr COLORREF PixelToColour(uint32_t pixel) {
     return RGB(BYTE((pixel >> 16) & 0xFF), BYTE((pixel >> 8) & 0xFF), BYTE(pixel & 0xFF));
 }

@@ -42,13 +42,15 @@ BOOL EmptyClipboard() {
 
 HBITMAP SetClipboardData(UINT format, HBITMAP hBitmap) {
     if (!ClipboardOpen || format != CF_BITMAP) return nullptr;
-    const QImage* image = BitmapImage(hBitmap);
-    if (!image || hBitmap == OwnedBitmap) return image ? hBitmap : nullptr;
+    PIXEL_PLANE pixels;
+    if (!BitmapPixels(hBitmap, &pixels) || hBitmap == OwnedBitmap) {
+        return pixels.bits ? hBitmap : nullptr;
+    }
     // A bitmap the clipboard cannot own (a stock one) is refused before the
     // old data goes, so a failed call leaves the clipboard as it was.
     if (!GiveBitmapToClipboard(hBitmap)) return nullptr;
     FreeOwnedBitmap();  // new data of a format replaces the old
-    Desktop()->setImage(image->copy());
+    Desktop()->setImage(ImageOfPlane(pixels).copy());  // the clipboard's own, as it outlives the bitmap
     OwnedBitmap = hBitmap;
     return hBitmap;
 }

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win/gdi/gdi_surface.h"
+#include "platform/win/user/user_font.h"
 #include "platform/win/user/user_window.h"
 #include "platform/win/winapi.h"
 

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "platform/win/gdi/gdi_surface.h"
+#include "platform/win/user/user_font.h"
 #include "platform/win/testing.h"
 #include "platform/win/user/user_window.h"
 #include "platform/win/winapi.h"

@@ -115,7 +115,7 @@ void SendDrawItem(HWND hwnd, UINT action) {
     const WINDOW* window = FindWindowRecord(hwnd, WK_OWNERDRAW);
     if (!button || !window) return;
     QImage& backing = button->Backing();
-    HDC hdc = CreateSurfaceDC(&backing);
+    HDC hdc = CreateSurfaceDC(PlaneOfImage(&backing));
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_BUTTON;
     item.CtlID = UINT(window->id);
@@ -144,6 +144,23 @@ void ClickOwnerDrawn(HWND hwnd) {
     SendDrawItem(hwnd, ODA_SELECT);
     const WINDOW* window = FindWindowRecord(hwnd, WK_OWNERDRAW);
     if (window) SendCommand(window->parent, window->id, BN_CLICKED, hwnd);
+}
+
+PIXEL_PLANE PlaneOfImage(QImage* image) {
+    PIXEL_PLANE plane;
+    if (image && !image->isNull() && image->format() == QImage::Format_RGB32) {
+        plane.bits = reinterpret_cast<uint32_t*>(image->bits());
+        plane.stridePx = int(image->bytesPerLine() / qsizetype(sizeof(uint32_t)));
+        plane.widthPx = image->width();
+        plane.heightPx = image->height();
+    }
+    return plane;
+}
+
+QImage ImageOfPlane(const PIXEL_PLANE& plane) {
+    if (!plane.bits) return QImage();
+    return QImage(reinterpret_cast<const uchar*>(plane.bits), plane.widthPx, plane.heightPx,
+                  qsizetype(plane.stridePx) * qsizetype(sizeof(uint32_t)), QImage::Format_RGB32);
 }
 
 const QImage* OwnerDrawnPicture(HWND hwnd) {
@@ -196,7 +213,7 @@ HDC GetDC(HWND hwnd) {
         record.offscreen->fill(Qt::white);
         surface = record.offscreen.get();
     }
-    HDC hdc = CreateSurfaceDC(surface);
+    HDC hdc = CreateSurfaceDC(PlaneOfImage(surface));
     if (hdc) WindowDCs()[reinterpret_cast<uintptr_t>(hdc)] = std::move(record);
     return hdc;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/gdi/gdi_line.h"
 #include "platform/win/resource.h"
 #include "platform/win/wintypes.h"
 
@@ -124,6 +125,12 @@ void KillWindowTimers(HWND hwnd);
 BOOL PutTextOnClipboard(const QString& text);
 // An image as tests read pictures: RGB as COLORREF, row by row.
 bool CopyImagePixels(const QImage& source, CLIPBOARD_IMAGE* image);
+
+// GDI's pixels and Qt's images, one the view of the other without a copy:
+// the plane of an RGB32 image (nothing for another format), and an RGB32
+// image on a plane's pixels, valid as long as they are.
+PIXEL_PLANE PlaneOfImage(QImage* image);
+QImage ImageOfPlane(const PIXEL_PLANE& plane);
 
 // The Alt+letter of a text with '&' mnemonics (lower case), null when none.
 QChar MnemonicOf(const QString& text);

@@ -1,7 +1,6 @@
 // Pixel tests of the drawing calls on a memory DC: Rectangle outline and
 // fill, Polyline end points and widths, PatBlt, BitBlt and GetPixel, with
 // the exact colours asked for and clipping at the bitmap's edges.
-#include <QImage>
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
@@ -15,6 +14,12 @@
 #include "platform/win/winapi.h"
 
 namespace {
+
+// The pixel of a bitmap as the layer keeps it, 0xFFRRGGBB.
+uint32_t PixelOfBitmap(HBITMAP bitmap, int x, int y) {
+    PIXEL_PLANE plane;
+    return BitmapPixels(bitmap, &plane) ? plane.bits[y * plane.stridePx + x] : 0;
+}
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr COLORREF BLACK = RGB(0, 0, 0);
@@ -290,13 +295,13 @@ TEST_F(CanvasTest, NullPenDrawsNoLine) {
 TEST_F(CanvasTest, ColoursAreWrittenExactly) {
     DrawWithPen(1, {{0, 0}, {3, 0}});
     EXPECT_EQ(GetPixel(dc, 0, 0), INK);
-    EXPECT_EQ(BitmapImage(bitmap)->pixel(0, 0), 0xFF123456u) << "0x00BBGGRR becomes 0xFFRRGGBB";
+    EXPECT_EQ(PixelOfBitmap(bitmap, 0, 0), 0xFF123456u) << "0x00BBGGRR becomes 0xFFRRGGBB";
     const HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     const HPEN old = SelectObject(dc, red);
     const POINT line[2] = {{0, 1}, {3, 1}};
     Polyline(dc, line, 2);
     EXPECT_EQ(GetPixel(dc, 1, 1), 0x0000FFu);
-    EXPECT_EQ(BitmapImage(bitmap)->pixel(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(PixelOfBitmap(bitmap, 1, 1), 0xFFFF0000u);
     SelectObject(dc, old);
     DeleteObject(red);
 }
@@ -352,10 +357,11 @@ TEST_P(BitBltCase, CopiesPixelsClippedOnBothSides) {
     const HDC source = CreateCompatibleDC(dc);
     const HBITMAP sourceBitmap = CreateCompatibleBitmap(dc, SRC_W, SRC_H);
     const HBITMAP oldSource = SelectObject(source, sourceBitmap);
-    QImage* image = BitmapImage(sourceBitmap);
+    PIXEL_PLANE image;
+    ASSERT_TRUE(BitmapPixels(sourceBitmap, &image));
     for (int y = 0; y < SRC_H; ++y) {
         for (int x = 0; x < SRC_W; ++x) {
-            image->setPixel(x, y, qRgb(x, y, 7));
+            image.bits[y * image.stridePx + x] = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 7u;
         }
     }
 

@@ -3,16 +3,23 @@
 // the clipboard, fonts, refused handles and the live-object count.
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QImage>
+#include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/testing.h"
+#include "platform/win/user/user_font.h"
 #include "platform/win/winapi.h"
 
 namespace {
+
+bool HasPixels(HBITMAP bitmap) {
+    PIXEL_PLANE plane;
+    return BitmapPixels(bitmap, &plane);
+}
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
@@ -166,7 +173,7 @@ TEST(GdiDcLifetime, DeleteDcLetsGoOfItsObjects) {
     EXPECT_FALSE(DeleteDC(dc)) << "already gone";
     EXPECT_EQ(LiveGdiObjectCount(), live + 2) << "the objects outlive their DC";
     EXPECT_FALSE(IsBitmapSelected(bitmap));
-    ASSERT_NE(BitmapImage(bitmap), nullptr);
+    ASSERT_TRUE(HasPixels(bitmap));
     EXPECT_TRUE(DeleteObject(pen));
     EXPECT_TRUE(DeleteObject(bitmap));
     EXPECT_EQ(LiveGdiObjectCount(), live);
@@ -190,16 +197,15 @@ TEST(GdiDcLifetime, ABitmapLivesInOneMemoryDcAtATime) {
 
 TEST(GdiDcLifetime, SurfaceDcDrawsOnTheImageAndTakesNoBitmap) {
     const int live = LiveGdiObjectCount();
-    QImage surface(6, 4, QImage::Format_RGB32);
-    surface.fill(0xFF000000);
-    const HDC dc = CreateSurfaceDC(&surface);
+    std::vector<uint32_t> surface(6 * 4, 0xFF000000u);
+    const HDC dc = CreateSurfaceDC(PIXEL_PLANE{surface.data(), 6, 6, 4});
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(LiveGdiObjectCount(), live + 1);
 
     const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
     EXPECT_TRUE(PatBlt(dc, 1, 1, 2, 2, PATCOPY));
-    EXPECT_EQ(surface.pixel(1, 1), 0xFFC0C0C0u);
-    EXPECT_EQ(surface.pixel(3, 3), 0xFF000000u);
+    EXPECT_EQ(surface[1 * 6 + 1], 0xFFC0C0C0u);
+    EXPECT_EQ(surface[3 * 6 + 3], 0xFF000000u);
     EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(GetPixel(dc, 6, 0), CLR_INVALID);
     SelectObject(dc, oldBrush);
@@ -220,24 +226,23 @@ TEST(GdiDcLifetime, SurfaceDcDrawsOnTheImageAndTakesNoBitmap) {
     DeleteDC(memory);
 }
 
-TEST(GdiDcLifetime, SurfaceDcNeedsAThirtyTwoBitImage) {
-    QImage indexed(4, 4, QImage::Format_Indexed8);
-    QImage none;
-    EXPECT_EQ(CreateSurfaceDC(nullptr), nullptr);
-    EXPECT_EQ(CreateSurfaceDC(&indexed), nullptr);
-    EXPECT_EQ(CreateSurfaceDC(&none), nullptr);
+TEST(GdiDcLifetime, SurfaceDcNeedsPixels) {
+    uint32_t pixels[4 * 4] = {};
+    EXPECT_EQ(CreateSurfaceDC(PIXEL_PLANE{}), nullptr);
+    EXPECT_EQ(CreateSurfaceDC(PIXEL_PLANE{pixels, 4, 0, 4}), nullptr) << "no columns";
+    EXPECT_EQ(CreateSurfaceDC(PIXEL_PLANE{pixels, 3, 4, 4}), nullptr) << "rows overlap";
 }
 
 TEST_F(MemoryDcTest, NewBitmapIsBlackColourAndOfTheAskedSize) {
     const HBITMAP bitmap = CreateCompatibleBitmap(dc, 7, 3);
     ASSERT_NE(bitmap, nullptr);
-    const QImage* image = BitmapImage(bitmap);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->format(), QImage::Format_RGB32);
-    EXPECT_EQ(image->size(), QSize(7, 3));
+    PIXEL_PLANE image;
+    ASSERT_TRUE(BitmapPixels(bitmap, &image));
+    EXPECT_EQ(image.widthPx, 7);
+    EXPECT_EQ(image.heightPx, 3);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 7; ++x) {
-            EXPECT_EQ(image->pixel(x, y), 0xFF000000u) << x << "," << y;
+            EXPECT_EQ(image.bits[y * image.stridePx + x], 0xFF000000u) << x << "," << y;
         }
     }
     EXPECT_TRUE(DeleteObject(bitmap));
@@ -283,9 +288,9 @@ TEST_F(MemoryDcTest, ClipboardBitmapIsTheClipboardsToDelete) {
     const HBITMAP bitmap = CreateCompatibleBitmap(dc, 3, 3);
     EXPECT_TRUE(GiveBitmapToClipboard(bitmap));
     EXPECT_FALSE(DeleteObject(bitmap));
-    EXPECT_NE(BitmapImage(bitmap), nullptr);
+    EXPECT_TRUE(HasPixels(bitmap));
     EXPECT_TRUE(FreeClipboardBitmap(bitmap));
-    EXPECT_EQ(BitmapImage(bitmap), nullptr);
+    EXPECT_FALSE(HasPixels(bitmap));
     EXPECT_FALSE(FreeClipboardBitmap(bitmap));
 
     const HBITMAP own = CreateCompatibleBitmap(dc, 3, 3);
@@ -304,7 +309,7 @@ TEST(GdiClipboardBitmap, FreedWhileSelectedGoesWithItsDc) {
     EXPECT_EQ(GetPixel(dc, 2, 2), 0u) << "the DC still draws on it";
     EXPECT_FALSE(DeleteObject(bitmap));
     DeleteDC(dc);
-    EXPECT_EQ(BitmapImage(bitmap), nullptr);
+    EXPECT_FALSE(HasPixels(bitmap));
     EXPECT_EQ(LiveGdiObjectCount(), live);
 }
 
@@ -380,7 +385,7 @@ TEST(GdiHandles, BadDeletedAndWrongKindHandlesAreRefused) {
         EXPECT_EQ(SelectObject(dc, Forged<HBITMAP>(value)), nullptr);
         EXPECT_EQ(SelectObject(dc, Forged<HFONT>(value)), nullptr);
         EXPECT_FALSE(DeleteObject(Forged<HGDIOBJ>(value)));
-        EXPECT_EQ(BitmapImage(Forged<HBITMAP>(value)), nullptr);
+        EXPECT_FALSE(HasPixels(Forged<HBITMAP>(value)));
         EXPECT_FALSE(IsBitmapSelected(Forged<HBITMAP>(value)));
         EXPECT_FALSE(GiveBitmapToClipboard(Forged<HBITMAP>(value)));
         QFont font;

@@ -215,7 +215,8 @@ TEST_F(ServicesTest, ARefusedBitmapLeavesTheClipboardAsItWas) {
     ASSERT_TRUE(ReadClipboardImage(&image));
     EXPECT_EQ(image.width, 4);
     EXPECT_EQ(image.height, 3);
-    EXPECT_NE(BitmapImage(picture), nullptr) << "the clipboard still holds its bitmap";
+    PIXEL_PLANE pixels;
+    EXPECT_TRUE(BitmapPixels(picture, &pixels)) << "the clipboard still holds its bitmap";
     SelectObject(dc, systemBitmap);
     DeleteObject(own);
     DeleteDC(dc);
