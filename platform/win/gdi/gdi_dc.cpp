@@ -134,10 +134,17 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     bitmap.kind = GDI_BITMAP;
     bitmap.widthPx = width;
     bitmap.heightPx = height;
-    try {
-        bitmap.pixels.assign(size_t(width) * size_t(height), ColourToPixel(0));
-    } catch (const std::bad_alloc&) {
-        return nullptr;  // the memory was not there
+    // A new bitmap reads black everywhere. Pixels of a deleted bitmap of the
+    // same size are made black only when something first looks at them or
+    // draws on part of them: a window's paint fills the whole first.
+    bitmap.pixels = TakePooledPixels(width, height);
+    bitmap.blackPending = !bitmap.pixels.empty();
+    if (!bitmap.blackPending) {
+        try {
+            bitmap.pixels.assign(size_t(width) * size_t(height), ColourToPixel(0));
+        } catch (const std::bad_alloc&) {
+            return nullptr;  // the memory was not there
+        }
     }
     return HandleOf<HBITMAP>(AddGdiObject(std::move(bitmap)));
 }

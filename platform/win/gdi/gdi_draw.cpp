@@ -28,13 +28,42 @@ void FillPixels(const PIXEL_PLANE& plane, int left, int top, int right, int bott
     }
 }
 
-// The DC's pixels, nullptr for a bad DC.
-const PIXEL_PLANE* SurfaceOf(HDC hdc, GDI_DC** dcOut = nullptr) {
+// The DC's pixels, nullptr for a bad DC. The caller reads or draws on them;
+// one that fills whole (covering [0, width) x [0, height) with an opaque
+// brush) says so, and a new bitmap's black is not filled in first.
+struct AREA {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+const PIXEL_PLANE* SurfaceOf(HDC hdc, GDI_DC** dcOut = nullptr, const AREA* whole = nullptr) {
     GDI_DC* dc = FindGdiDc(hdc);
     if (dcOut) {
         *dcOut = dc;
     }
-    return dc && dc->surface.bits ? &dc->surface : nullptr;
+    if (!dc || !dc->surface.bits) {
+        return nullptr;
+    }
+    if (dc->memory) {
+        const PIXEL_PLANE& plane = dc->surface;
+        const bool covered = whole && whole->left <= 0 && whole->top <= 0 &&
+                             whole->right >= plane.widthPx && whole->bottom >= plane.heightPx;
+        SettleBitmapPixels(FindGdiObject(dc->bitmap, GDI_BITMAP), covered);
+    }
+    return &dc->surface;
+}
+
+// The fill of a brush over [left, right) x [top, bottom): the whole area
+// when the brush paints, nothing otherwise.
+AREA BrushFill(HDC hdc, int left, int top, int right, int bottom) {
+    const GDI_DC* dc = FindGdiDc(hdc);
+    const GDI_OBJECT* brush = dc ? FindGdiObject(dc->brush, GDI_BRUSH) : nullptr;
+    if (!brush || brush->isNull) {
+        return AREA{};
+    }
+    return AREA{left, top, right, bottom};
 }
 
 // Clips a copy of extent *size from *dest (in an area destLimit long) and
@@ -50,16 +79,17 @@ void ClipCopyAxis(int* dest, int* source, int* size, int destLimit, int sourceLi
 }  // namespace
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    GDI_DC* dc = nullptr;
-    const PIXEL_PLANE* image = SurfaceOf(hdc, &dc);
-    if (!image) {
-        return FALSE;
-    }
     if (left > right) {
         std::swap(left, right);
     }
     if (top > bottom) {
         std::swap(top, bottom);
+    }
+    GDI_DC* dc = nullptr;
+    const AREA filled = BrushFill(hdc, left, top, right, bottom);
+    const PIXEL_PLANE* image = SurfaceOf(hdc, &dc, &filled);
+    if (!image) {
+        return FALSE;
     }
     const GDI_OBJECT* brush = FindGdiObject(dc->brush, GDI_BRUSH);
     const GDI_OBJECT* pen = FindGdiObject(dc->pen, GDI_PEN);
@@ -97,14 +127,15 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
-    GDI_DC* dc = nullptr;
-    const PIXEL_PLANE* image = SurfaceOf(hdc, &dc);
-    if (!image || rop != PATCOPY) {
-        return FALSE;
-    }
     // A negative extent reaches left of x or above y.
     const int left = std::min(x, x + width);
     const int top = std::min(y, y + height);
+    GDI_DC* dc = nullptr;
+    const AREA filled = BrushFill(hdc, left, top, left + std::abs(width), top + std::abs(height));
+    const PIXEL_PLANE* image = SurfaceOf(hdc, &dc, rop == PATCOPY ? &filled : nullptr);
+    if (!image || rop != PATCOPY) {
+        return FALSE;
+    }
     const GDI_OBJECT* brush = FindGdiObject(dc->brush, GDI_BRUSH);
     if (brush && !brush->isNull) {
         FillPixels(*image, left, top, left + std::abs(width), top + std::abs(height),

@@ -2,7 +2,10 @@
 // object deletion with its refusals (selected objects, bitmaps the clipboard
 // owns). Handle values count up through their range so that a deleted
 // handle's value comes back only after the whole range has been used.
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/gdi/gdi_table.h"
@@ -19,8 +22,19 @@ constexpr COLORREF COLOUR_GRAY = 0x808080;
 constexpr COLORREF COLOUR_DKGRAY = 0x404040;
 constexpr COLORREF COLOUR_BLACK = 0x000000;
 
+// Pixels of deleted bitmaps, for the next bitmaps of the same size: a
+// window that draws off-screen makes and deletes one bitmap of its own size
+// at every paint.
+constexpr size_t POOLED_BITMAPS_MAX = 4;
+struct POOLED_PIXELS {
+    int widthPx = 0;
+    int heightPx = 0;
+    std::vector<uint32_t> pixels;
+};
+
 struct GDI_TABLE {
     std::unordered_map<uintptr_t, GDI_OBJECT> objects;
+    std::vector<POOLED_PIXELS> pool;  // the most recently deleted last
     std::unordered_map<uintptr_t, GDI_DC> dcs;
     uintptr_t nextObject = GDI_OBJECT_FIRST;
     uintptr_t nextDc = GDI_DC_FIRST;
@@ -164,7 +178,35 @@ HDC AddGdiDc(const GDI_DC& dc) {
     return HandleOf<HDC>(value);
 }
 
-void RemoveGdiObject(uintptr_t value) { Table().objects.erase(value); }
+void RemoveGdiObject(uintptr_t value) {
+    GDI_TABLE& table = Table();
+    const auto found = table.objects.find(value);
+    if (found == table.objects.end()) {
+        return;
+    }
+    GDI_OBJECT& object = found->second;
+    if (object.kind == GDI_BITMAP && !object.stock && !object.pixels.empty()) {
+        if (table.pool.size() == POOLED_BITMAPS_MAX) {
+            table.pool.erase(table.pool.begin());
+        }
+        table.pool.push_back(POOLED_PIXELS{object.widthPx, object.heightPx, std::move(object.pixels)});
+    }
+    table.objects.erase(found);
+}
+
+std::vector<uint32_t> TakePooledPixels(int widthPx, int heightPx) {
+    auto& pool = Table().pool;
+    for (auto at = pool.rbegin(); at != pool.rend(); ++at) {
+        if (at->widthPx == widthPx && at->heightPx == heightPx) {
+            std::vector<uint32_t> pixels = std::move(at->pixels);
+            pool.erase(std::next(at).base());
+            return pixels;
+        }
+    }
+    return {};
+}
+
+int CountPooledBitmaps() { return int(Table().pool.size()); }
 
 void RemoveGdiDc(HDC hdc) { Table().dcs.erase(HandleValue(hdc)); }
 
@@ -225,11 +267,22 @@ BOOL DeleteObject(HFONT font) { return DeleteObject(HandleOf<HGDIOBJ>(HandleValu
 
 // ---- bitmaps seen by the window side -------------------------------------------
 
+void SettleBitmapPixels(GDI_OBJECT* bitmap, bool wholeWritten) {
+    if (!bitmap || !bitmap->blackPending) {
+        return;
+    }
+    bitmap->blackPending = false;
+    if (!wholeWritten) {
+        std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), ColourToPixel(COLOUR_BLACK));
+    }
+}
+
 bool BitmapPixels(HBITMAP hBitmap, PIXEL_PLANE* plane) {
     GDI_OBJECT* bitmap = FindGdiObject(HandleValue(hBitmap), GDI_BITMAP);
     if (!bitmap || !plane) {
         return false;
     }
+    SettleBitmapPixels(bitmap, false);
     *plane = PlaneOf(bitmap);
     return true;
 }

@@ -23,6 +23,7 @@ struct GDI_OBJECT {
     COLORREF colour = 0;             // pens and brushes
     int penWidthPx = 1;              // pens
     std::vector<uint32_t> pixels;    // bitmaps: 0xFFRRGGBB, rows packed
+    bool blackPending = false;       // bitmaps: reads as black; pixels still a deleted one's
     int widthPx = 0;                 // bitmaps
     int heightPx = 0;
     FONT_DESCRIPTION font;           // fonts
@@ -30,6 +31,11 @@ struct GDI_OBJECT {
 
 // The pixels of a bitmap record as a plane to draw on.
 PIXEL_PLANE PlaneOf(GDI_OBJECT* bitmap);
+
+// Before anything reads or draws on a bitmap whose pixels are still a
+// deleted bitmap's, they become the black a new bitmap shows; a caller that
+// is about to write every pixel (wholeWritten) spares that fill.
+void SettleBitmapPixels(GDI_OBJECT* bitmap, bool wholeWritten);
 
 struct GDI_DC {
     bool memory = false;        // made by CreateCompatibleDC: takes bitmaps
@@ -61,7 +67,12 @@ uintptr_t StockObjectValue(int number);
 // Makes a record and gives its handle value (0 when every value is taken).
 uintptr_t AddGdiObject(GDI_OBJECT&& object);
 HDC AddGdiDc(const GDI_DC& dc);
+// Removes a record; a bitmap's pixels go to a small pool of the last few
+// deleted, which TakePooledPixels hands to the next bitmap of their size
+// (empty when none is of that size). Pooled pixels keep what was drawn.
 void RemoveGdiObject(uintptr_t value);
+std::vector<uint32_t> TakePooledPixels(int widthPx, int heightPx);
+int CountPooledBitmaps();
 // A DC lets go of an object; a bitmap the clipboard freed meanwhile goes now.
 void ReleaseGdiSelection(uintptr_t value);
 void RemoveGdiDc(HDC hdc);

@@ -18,7 +18,13 @@ constexpr QRgb FRESH_BUTTON_FACE = 0xFFC0C0C0;  // before the owner's first draw
 
 class OwnerDrawnButton : public QWidget {
 public:
-    OwnerDrawnButton(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
+    // The backing covers the whole button: Qt neither fills a background
+    // under it nor paints the dialog behind it.
+    OwnerDrawnButton(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+    }
 
     QImage& Backing() {
         if (backing_.size() != size()) {

@@ -458,3 +458,121 @@ TEST(GdiFont, StyleFieldsAreKept) {
 }
 
 }  // namespace
+
+// A bitmap made after one of the same size was deleted takes that one's
+// memory, yet reads black everywhere, however it is first looked at or
+// drawn on; a fill of the whole is what it shows.
+struct REUSE_CASE {
+    const char* name;
+    void (*firstUse)(HDC dc);
+    COLORREF atOrigin;  // GetPixel(0, 0) afterwards
+    COLORREF atCorner;  // GetPixel(W - 1, H - 1)
+    COLORREF inside;    // GetPixel(2, 1)
+};
+
+constexpr int REUSE_W = 5;
+constexpr int REUSE_H = 3;
+
+const REUSE_CASE ReuseCases[] = {
+    {"nothing drawn", [](HDC) {}, 0, 0, 0},
+    {"a part filled",
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         PatBlt(dc, 0, 0, 1, 1, PATCOPY);
+     },
+     RGB(255, 255, 255), 0, 0},
+    {"a line drawn",
+     [](HDC dc) {
+         const POINT line[2] = {{0, 0}, {1, 0}};
+         SelectObject(dc, GetStockObject(WHITE_PEN));
+         Polyline(dc, line, 2);
+         SelectObject(dc, GetStockObject(BLACK_PEN));
+     },
+     RGB(255, 255, 255), 0, 0},
+    {"the whole filled grey, outlined in black",
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(GRAY_BRUSH));
+         Rectangle(dc, 0, 0, REUSE_W, REUSE_H);
+     },
+     0, 0, RGB(0x80, 0x80, 0x80)},
+    {"the whole filled grey, no outline",
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(GRAY_BRUSH));
+         PatBlt(dc, REUSE_W, REUSE_H, -REUSE_W, -REUSE_H, PATCOPY);
+     },
+     RGB(0x80, 0x80, 0x80), RGB(0x80, 0x80, 0x80), RGB(0x80, 0x80, 0x80)},
+    {"a null brush over the whole",
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         Rectangle(dc, 0, 0, REUSE_W, REUSE_H);
+         SelectObject(dc, GetStockObject(BLACK_PEN));
+     },
+     0, 0, 0},
+};
+
+TEST_F(MemoryDcTest, ABitmapOnADeletedOnesMemoryReadsBlack) {
+    for (const REUSE_CASE& c : ReuseCases) {
+        SCOPED_TRACE(c.name);
+        // A white bitmap of the size goes back to the layer...
+        const HBITMAP used = CreateCompatibleBitmap(dc, REUSE_W, REUSE_H);
+        const HBITMAP old = SelectObject(dc, used);
+        const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        Rectangle(dc, -1, -1, REUSE_W + 1, REUSE_H + 1);
+        SelectObject(dc, old);
+        PIXEL_PLANE usedPixels;
+        ASSERT_TRUE(BitmapPixels(used, &usedPixels));
+        const uint32_t* memory = usedPixels.bits;
+        ASSERT_TRUE(DeleteObject(used));
+
+        // ...and the next of that size gets its memory, black.
+        const HBITMAP bitmap = CreateCompatibleBitmap(dc, REUSE_W, REUSE_H);
+        SelectObject(dc, bitmap);
+        c.firstUse(dc);
+        EXPECT_EQ(GetPixel(dc, 0, 0), c.atOrigin);
+        EXPECT_EQ(GetPixel(dc, REUSE_W - 1, REUSE_H - 1), c.atCorner);
+        EXPECT_EQ(GetPixel(dc, 2, 1), c.inside);
+        PIXEL_PLANE pixels;
+        ASSERT_TRUE(BitmapPixels(bitmap, &pixels));
+        EXPECT_EQ(pixels.bits, memory) << "the deleted bitmap's memory, not new";
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, old);
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+}
+
+TEST_F(MemoryDcTest, ABitmapReadBeforeAnyDrawingIsBlack) {
+    const HBITMAP used = CreateCompatibleBitmap(dc, REUSE_W, REUSE_H);
+    const HBITMAP old = SelectObject(dc, used);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    PatBlt(dc, 0, 0, REUSE_W, REUSE_H, PATCOPY);
+    SelectObject(dc, old);
+    DeleteObject(used);
+
+    const HBITMAP bitmap = CreateCompatibleBitmap(dc, REUSE_W, REUSE_H);
+    PIXEL_PLANE pixels;
+    ASSERT_TRUE(BitmapPixels(bitmap, &pixels)) << "as the clipboard and the PNG writer read it";
+    for (int i = 0; i < REUSE_W * REUSE_H; ++i) {
+        EXPECT_EQ(pixels.bits[i], 0xFF000000u) << i;
+    }
+    // And as the source of a copy.
+    const HDC source = CreateCompatibleDC(dc);
+    const HBITMAP sourceOld = SelectObject(source, CreateCompatibleBitmap(dc, REUSE_W, REUSE_H));
+    const HBITMAP target = CreateCompatibleBitmap(dc, REUSE_W, REUSE_H);
+    SelectObject(dc, target);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    PatBlt(dc, 0, 0, REUSE_W, REUSE_H, PATCOPY);
+    const HBITMAP fresh = SelectObject(source, sourceOld);
+    DeleteObject(fresh);
+    const HBITMAP reused = CreateCompatibleBitmap(dc, REUSE_W, REUSE_H);
+    SelectObject(source, reused);
+    EXPECT_TRUE(BitBlt(dc, 0, 0, REUSE_W, REUSE_H, source, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 3, 2), 0u) << "the copy of a new bitmap is black";
+    SelectObject(source, sourceOld);
+    SelectObject(dc, old);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(reused);
+    DeleteObject(target);
+    DeleteObject(bitmap);
+    DeleteDC(source);
+}
