@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "keeper/clipkeeper.h"
 
@@ -78,7 +80,25 @@ void Complain(const std::string& why) {
 // Starts the keeper in a session of its own, the socket as its standard
 // input and output and no other descriptor of ours (the port, its lock and
 // the trace stay ours).
+// The program's environment for the keeper, which serves the same X
+// display whatever else the user's platform list names.
+std::vector<std::string> KeeperEnvironment() {
+    constexpr const char* PLATFORM_VARIABLE = "QT_QPA_PLATFORM=";
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        if (std::strncmp(*entry, PLATFORM_VARIABLE, std::strlen(PLATFORM_VARIABLE)) != 0) {
+            environment.emplace_back(*entry);
+        }
+    }
+    environment.emplace_back(std::string(PLATFORM_VARIABLE) + "xcb");
+    return environment;
+}
+
 pid_t StartKeeper(const QString& path, int socket) {
+    std::vector<std::string> environment = KeeperEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -90,7 +110,7 @@ pid_t StartKeeper(const QString& path, int socket) {
     const QByteArray file = QFile::encodeName(path);
     char* argv[] = {const_cast<char*>(file.constData()), nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, file.constData(), &actions, &attributes, argv, environ) != 0) pid = -1;
+    if (posix_spawn(&pid, file.constData(), &actions, &attributes, argv, envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return pid;
@@ -157,9 +177,6 @@ void KeepClipboardAfterExit() {
         Complain("no " + std::string(CLIPKEEPER_NAME) + " in " + KeeperPlaces().join(", ").toStdString());
         return;
     }
-    // The keeper serves the same X display, whatever else the user's
-    // platform list names.
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
         Complain(std::string("no socket for the keeper: ") + std::strerror(errno));

@@ -7,15 +7,15 @@
 #include "platform/port/portio.h"
 #include "platform/win/wintypes.h"
 
-uint16_t PPI_BASE = 0x300;
+uint16_t PpiBase = PPI_DEFAULT_BASE;
 uint16_t PortAShadow = 0;
 
 void PpiInit() {
-    PortOut(static_cast<uint16_t>(PPI_BASE + PPI_CONTROL), PPI_MODE_ALL_OUT);
-    PortOut(static_cast<uint16_t>(PPI_BASE + PPI_CONTROL), PPI_MODE_LINK);
+    PortOut(static_cast<uint16_t>(PpiBase + PPI_CONTROL), PPI_MODE_ALL_OUT);
+    PortOut(static_cast<uint16_t>(PpiBase + PPI_CONTROL), PPI_MODE_LINK);
     // Port A is zeroed but the shadow keeps its bits: the next line change
     // writes them back (after a readout, LINE_CLOCK rises with LINE_ENABLE).
-    PortOut(static_cast<uint16_t>(PPI_BASE + PPI_PORT_A), 0x00);
+    PortOut(static_cast<uint16_t>(PpiBase + PPI_PORT_A), 0x00);
 }
 
 void SetControlLine(uint8_t mask, int on) {
@@ -24,11 +24,11 @@ void SetControlLine(uint8_t mask, int on) {
     } else {
         PortAShadow = static_cast<uint16_t>(PortAShadow & ~mask);
     }
-    PortOut(static_cast<uint16_t>(PPI_BASE + PPI_PORT_A), static_cast<uint8_t>(PortAShadow & 0xFF));
+    PortOut(static_cast<uint16_t>(PpiBase + PPI_PORT_A), static_cast<uint8_t>(PortAShadow & 0xFF));
 }
 
 uint8_t IsScopeReady() {
-    return static_cast<uint8_t>(PortIn(static_cast<uint16_t>(PPI_BASE + PPI_PORT_C)) & STATUS_RFR);
+    return static_cast<uint8_t>(PortIn(static_cast<uint16_t>(PpiBase + PPI_PORT_C)) & STATUS_RFR);
 }
 
 uint32_t ElapsedMs() {

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
-// First of the card's four port addresses; a start-up setting (PCI 8255
-// cards sit elsewhere), 0x300 unless the start-up options say otherwise.
-extern uint16_t PPI_BASE;
+// First of the card's four port addresses as the card's jumpers leave it.
+constexpr uint16_t PPI_DEFAULT_BASE = 0x300;
+// First of the card's four port addresses now; a start-up setting (PCI 8255
+// cards sit elsewhere), PPI_DEFAULT_BASE unless the start-up options say
+// otherwise.
+extern uint16_t PpiBase;
 
 constexpr uint16_t PPI_PORT_A = 0;    // offset of port A: control lines to the instrument
 constexpr uint16_t PPI_PORT_B = 1;    // offset of port B: data byte from the instrument

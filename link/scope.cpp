@@ -15,8 +15,8 @@ constexpr int READOUT_PASSES = 8193;  // passes 0..8192: the instrument needs th
 constexpr int CH1_END_PASS = 2048;    // odd passes below this carry channel 1
 constexpr int CH2_END_PASS = 4096;    // odd passes from CH1_END_PASS below this carry channel 2
 
-uint16_t PortB() { return static_cast<uint16_t>(PPI_BASE + PPI_PORT_B); }
-uint16_t PortC() { return static_cast<uint16_t>(PPI_BASE + PPI_PORT_C); }
+uint16_t PortB() { return static_cast<uint16_t>(PpiBase + PPI_PORT_B); }
+uint16_t PortC() { return static_cast<uint16_t>(PpiBase + PPI_PORT_C); }
 
 // The limit is the unsigned difference from the reading taken at the start,
 // which stays right when the 32-bit counter wraps (after 49.7 days); a

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         PrintLine(message);
         return READ_FAILED;
     }
-    PPI_BASE = options.base;
+    PpiBase = options.base;
 
     READ_OUTPUT output;
     if (!OpenReadOutput(readOptions.output, &output, &message)) {

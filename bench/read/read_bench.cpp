@@ -57,7 +57,7 @@ void BM_KarvoReadFrames(benchmark::State& state) {
     if (state.range(0) == 1) {
         SetPortTransport(PORT_TRANSPORT{NullIn, NullOut, &nullCard});
     }
-    PPI_BASE = startup.base;
+    PpiBase = startup.base;
     Ch1Samples = Ch1;
     Ch2Samples = Ch2;
     TracePoints = Points;

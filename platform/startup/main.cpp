@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/karvo.h"
 #include "link/ppi.h"
@@ -20,6 +22,12 @@ namespace {
 
 void PrintLine(FILE* stream, const std::string& text) {
     std::fprintf(stream, "%s\n", text.c_str());
+}
+
+// The program's name as it was started, for the lines that name it so.
+std::string ProgramName(const char* path) {
+    const char* slash = path ? std::strrchr(path, '/') : nullptr;
+    return slash ? slash + 1 : (path && *path ? path : "karvo");
 }
 
 }  // namespace
@@ -58,11 +66,20 @@ int main(int argc, char** argv) {
         PrintLine(stderr, "karvo: " + message);
         return STARTUP_CANNOT_OPEN;
     }
-    PPI_BASE = options.base;
+    PpiBase = options.base;
 
     // The program reads no command line: the platform sees only the
     // program's name (its display comes from QT_QPA_PLATFORM and DISPLAY).
     // Both must outlive the application object.
+    std::vector<PLATFORM_SETTING> settings;
+    if (!PreparePlatform(&settings, &message)) {
+        PrintLine(stderr, ProgramName(argv[0]) + ": " + message);
+        CloseStartupPort();
+        return STARTUP_CANNOT_OPEN;
+    }
+    for (const PLATFORM_SETTING& setting : settings) {
+        setenv(setting.name.c_str(), setting.value.c_str(), setting.replace ? 1 : 0);
+    }
     static int platformArgc = 1;
     static char* platformArgv[] = {argv[0], nullptr};
     PlatformInit(&platformArgc, platformArgv);

@@ -2,6 +2,24 @@
 // WinMain (and by tests and benchmarks that run dialogs).
 #pragma once
 
+#include <string>
+#include <vector>
+
+// A variable the platform needs in the environment before it starts.
+struct PLATFORM_SETTING {
+    std::string name;
+    std::string value;
+    bool replace = true;  // false: a value the user set stays
+};
+
+// Before PlatformInit: whether the display the platform is about to use can
+// be opened (Qt would abort without one) and, on an X display and unless
+// the user chose a scale through Qt's own variables, the whole-number scale
+// for its resolution. False with one line in *message (what went wrong and
+// what to set) when no display can be opened; otherwise *settings holds the
+// variables main sets before PlatformInit.
+bool PreparePlatform(std::vector<PLATFORM_SETTING>* settings, std::string* message);
+
 // Creates the application object on first use (QT_QPA_PLATFORM decides the
 // platform; tests use "offscreen") and fixes number formatting to the C
 // locale. Safe to call more than once.

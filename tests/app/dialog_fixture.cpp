@@ -43,7 +43,7 @@ void ResetProgramState() {
     ChannelMode = 0;
     AutoScanOn = 0;
     BitBltOn = 1;
-    PPI_BASE = 0x300;
+    PpiBase = PPI_DEFAULT_BASE;
     PortAShadow = 0;
     hAppInstance = RegisterModule(&KarvoResources);
     ClearMessageBoxLog();

@@ -451,7 +451,7 @@ TEST_F(MainDialogTest, TicksWithAutoScanOffLeaveTheCardAlone) {
 }
 
 TEST_F(MainDialogTest, TheCardSitsWhereTheBaseSays) {
-    PPI_BASE = 0x280;
+    PpiBase = 0x280;
     ClickControl(Item(IDC_SINGLESCAN));
     ASSERT_EQ(port.log.size(), 4u);
     EXPECT_EQ(port.log[0], Out(0x283, 0x80));

@@ -15,13 +15,13 @@ namespace {
 class PpiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PPI_BASE = 0x300;
+        PpiBase = PPI_DEFAULT_BASE;
         PortAShadow = 0;
         card.Install();
     }
     void TearDown() override {
         RestorePortAndClock();
-        PPI_BASE = 0x300;
+        PpiBase = PPI_DEFAULT_BASE;
         PortAShadow = 0;
     }
     RECORDING_PORT card;
@@ -71,7 +71,7 @@ TEST_F(PpiTest, ReadyIsTheRfrBitOfOnePortCRead) {
 }
 
 TEST_F(PpiTest, AllRegistersFollowTheBase) {
-    PPI_BASE = 0xE000;
+    PpiBase = 0xE000;
     PpiInit();
     SetControlLine(LINE_ENABLE, 1);
     IsScopeReady();

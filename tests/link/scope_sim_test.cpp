@@ -22,14 +22,14 @@ protected:
     void TearDown() override {
         RestorePortAndClock();
         PortAShadow = 0;
-        PPI_BASE = 0x300;
+        PpiBase = PPI_DEFAULT_BASE;
         Ch1Samples = nullptr;
         Ch2Samples = nullptr;
     }
     void Attach(const SIM_SETTINGS& settings) {
         card = std::make_unique<SimCard>(settings);
         SetPortTransport(PORT_TRANSPORT{SimCardIn, SimCardOut, card.get()});
-        PPI_BASE = settings.base;
+        PpiBase = settings.base;
         PortAShadow = 0;
         Ch1Samples = ch1.data();
         Ch2Samples = ch2.data();

@@ -67,7 +67,7 @@ size_t CountReads(const std::vector<PORT_ACCESS>& log, uint16_t port) {
 class ScopeTraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PPI_BASE = 0x300;
+        PpiBase = PPI_DEFAULT_BASE;
         PortAShadow = 0;
         Ch1Samples = ch1.data();
         Ch2Samples = ch2.data();

@@ -91,7 +91,7 @@ READ_RESULT RunKarvoRead(const std::vector<std::string>& args, VIRTUAL_TIME* tim
         result.messages = message;
         return result;
     }
-    PPI_BASE = options.base;
+    PpiBase = options.base;
     PortAShadow = 0;
     uint16_t* const savedCh1 = Ch1Samples;
     uint16_t* const savedCh2 = Ch2Samples;
@@ -141,7 +141,7 @@ void ReadFreshCard(const std::vector<std::string>& args, uint16_t* ch1, uint16_t
         OpenStartupPort(options, &message) != STARTUP_OK) {
         std::abort();  // the tests give only good start-up options here
     }
-    PPI_BASE = options.base;
+    PpiBase = options.base;
     PortAShadow = 0;
     uint16_t* const savedCh1 = Ch1Samples;
     uint16_t* const savedCh2 = Ch2Samples;

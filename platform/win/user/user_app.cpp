@@ -70,7 +70,6 @@ public:
 void PlatformInit(int* argc, char** argv) {
     if (!QCoreApplication::instance()) {
         if (argc && argv && *argc > 0) {
-            PrepareScreen(argv[0]);
             new QApplication(*argc, argv);  // lives until PlatformExit
         } else {
             new QApplication(AppArgc, AppArgvDefault);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/text/quote.h"
+#include "platform/win/program.h"
 
 namespace {
 
@@ -171,24 +172,21 @@ bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution) {
     return false;
 }
 
-void PrepareScreen(const char* programName) {
-    std::string message;
+bool PreparePlatform(std::vector<PLATFORM_SETTING>* settings, std::string* message) {
     SCREEN_RESOLUTION resolution;
-    if (!ProbeDisplay(&message, &resolution)) {
-        const char* slash = programName ? std::strrchr(programName, '/') : nullptr;
-        const char* name = slash ? slash + 1 : (programName && *programName ? programName : "karvo");
-        std::fprintf(stderr, "%s: %s\n", name, message.c_str());
-        std::exit(1);
+    if (!ProbeDisplay(message, &resolution)) {
+        return false;
     }
     // Only an X display is scaled here: Wayland compositors give Qt the
     // scale themselves, and a platform without a display has nothing to scale.
-    if (UserChoseScale() || DecidingDpi(resolution) <= 0) return;
+    if (UserChoseScale() || DecidingDpi(resolution) <= 0) return true;
     // Qt's own scale would follow Xft.dpi in fractions (1.25 at 120 dpi)
     // and grow the point-sized fonts once more: the program's whole-number
     // scale takes its place, over fonts sized for the 96 dpi the dialogs
     // were drawn at.
     const int scale = ScaleForDpi(DecidingDpi(resolution));
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
-    setenv("QT_FONT_DPI", "96", 0);
+    settings->push_back({"QT_ENABLE_HIGHDPI_SCALING", "0", true});
+    settings->push_back({"QT_SCALE_FACTOR", std::to_string(scale), true});
+    settings->push_back({"QT_FONT_DPI", "96", false});
+    return true;
 }

@@ -26,8 +26,5 @@ int XftDpiOfResources(std::string_view resources);
 // cannot; *resolution is filled when an X display was opened.
 bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution);
 
-// Before the application object: leaves the program when no display can be
-// opened (one line on stderr, exit code 1) and, on an X display and unless
-// the user chose a scale through Qt's own variables, sets the scale from
-// the resolution.
-void PrepareScreen(const char* programName);
+// PreparePlatform (program.h) is the program's way in: the probe above and
+// the scale of the screen it found.

@@ -48,7 +48,7 @@ protected:
         CloseStartupPort();
         RestorePortAndClock();
         PortAShadow = 0;
-        PPI_BASE = 0x300;
+        PpiBase = PPI_DEFAULT_BASE;
         Ch1Samples = nullptr;
         Ch2Samples = nullptr;
         for (const auto& f : files) {
