@@ -6,6 +6,7 @@
 
 #include "app/maindlg.h"
 #include "app/portfault.h"
+#include "export/errorbox.h"
 #include "platform/port/port_fault.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
@@ -15,7 +16,6 @@ HFONT hDialogFont = nullptr;
 
 namespace {
 
-constexpr LPCSTR PROGRAM_TITLE = "KARVO-Scan";  // title of every message box
 constexpr LPCSTR MAIN_DIALOG = "KARVO";        // template of the main dialog
 
 // Each data block is fixed, never compacted and zero-filled, 4128 bytes: a
@@ -39,11 +39,6 @@ void ReleaseBlock(HGLOBAL hBlock, bool locked) {
 }
 
 }  // namespace
-
-int ShowErrorBox(LPCSTR text) {
-    MessageBox(GetActiveWindow(), text, PROGRAM_TITLE, MB_ICONHAND);
-    return 1;
-}
 
 void SetChildFonts(HWND hDlg) {
     for (HWND hChild = GetWindow(hDlg, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT)) {

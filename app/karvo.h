@@ -1,7 +1,8 @@
 // The program's start and end: WinMain and the few routines both dialogs
-// share (the stop-icon message box, the dialog font, running a modal dialog).
+// share (the dialog font, running a modal dialog).
 #pragma once
 
+#include "export/errorbox.h"  // ShowErrorBox, the stop-icon box both dialogs show
 #include "platform/win/wintypes.h"
 
 // Instance handle of the program, set first thing in WinMain.
@@ -13,10 +14,6 @@ extern HFONT hDialogFont;
 // until it closes, releases everything. Only hInstance is looked at; the
 // result is always 0, also when the data blocks cannot be had.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
-
-// Message box over the active window with the title "KARVO-Scan" and a stop
-// icon. Returns 1.
-int ShowErrorBox(LPCSTR text);
 
 // Gives every child of the dialog hDialogFont (no redraw). The walk ends at
 // the last child or at the first window that is not a child.

@@ -5,6 +5,7 @@
 #include "export/textcopy.h"
 
 #include "app/ids.h"
+#include "export/errorbox.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
 
@@ -17,23 +18,18 @@ constexpr WORD SELECTION_TO_END = 0xFFFF;  // -1 as a 16-bit end: the whole text
 static_assert(TEXT_ROWS * TEXT_LINE_MAX + 2 <= TEXT_BLOCK_SIZE + TEXT_BLOCK_SLACK,
               "the longest table and its two NULs fit the block");
 
-// What ShowErrorBox shows; called directly as export/ sits below app/.
-void ShowNoMemory() {
-    MessageBox(GetActiveWindow(), "No Memory", "KARVO-Scan", MB_ICONHAND);
-}
-
 }  // namespace
 
 void CopyAsText(HWND hDlg, double ch1VoltsPerDiv, double ch2VoltsPerDiv, double secondsPerDiv) {
     const HGLOBAL hBlock = GlobalAlloc(TEXT_BLOCK_FLAGS, TEXT_BLOCK_SIZE + TEXT_BLOCK_SLACK);
     if (!hBlock) {
-        ShowNoMemory();
+        ShowErrorBox("No Memory");
         return;
     }
     char* const block = static_cast<char*>(GlobalLock(hBlock));
     if (!block) {
         GlobalFree(hBlock);
-        ShowNoMemory();
+        ShowErrorBox("No Memory");
         return;
     }
     char* write = block;

@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
     }
     testing::InitGoogleTest(&argc, argv);
     PlatformInit(&argc, argv);
+    SetCallRecording(true);
     return RUN_ALL_TESTS();
 }

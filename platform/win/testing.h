@@ -25,6 +25,10 @@ void ChooseMenuItem(HWND hDlg, int id);
 void PressEscape(HWND hDlg);
 void PressCloseBox(HWND hDlg);
 
+// Message boxes and help calls are recorded once a test turns recording on
+// (the test main does, before any test); the program keeps no record.
+void SetCallRecording(bool on);
+
 // Message boxes: every call is recorded. With auto-close on, a box closes
 // itself once it is shown (after ms milliseconds of its own modal loop).
 struct MESSAGE_BOX_RECORD {

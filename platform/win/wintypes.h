@@ -121,9 +121,7 @@ constexpr DWORD DS_CENTER = 0x0800;
 // Button styles (low four bits select the kind).
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
-constexpr DWORD BS_CHECKBOX = 0x2;
 constexpr DWORD BS_AUTOCHECKBOX = 0x3;
-constexpr DWORD BS_RADIOBUTTON = 0x4;
 constexpr DWORD BS_GROUPBOX = 0x7;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 constexpr DWORD BS_OWNERDRAW = 0xB;
@@ -131,7 +129,6 @@ constexpr DWORD BS_OWNERDRAW = 0xB;
 // Static styles.
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
-constexpr DWORD SS_RIGHT = 0x2;
 
 // Edit styles.
 constexpr DWORD ES_MULTILINE = 0x0004;
@@ -140,7 +137,6 @@ constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 
 // Combo box styles.
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
-constexpr DWORD CBS_SORT = 0x0100;
 constexpr DWORD CBS_DISABLENOSCROLL = 0x0800;
 
 // Dialog command identifiers.

@@ -15,6 +15,7 @@
 #include <clocale>
 
 #include "keeper/clipkeeper.h"
+#include "platform/win/kernel/kernel_ctl3d.h"
 #include "platform/win/testing.h"
 #include "platform/win/user/user_screen.h"
 #include "platform/win/user/user_window.h"
@@ -47,7 +48,7 @@ QPalette ClassicPalette() {
     return palette;
 }
 
-int Ctl3dRegistrations = 0;
+bool CallRecording = false;  // set by SetCallRecording
 
 // Check boxes and radio buttons of the classic look keep their text close
 // to their own box or circle: the focus radios stand 16 dialog units
@@ -65,9 +66,22 @@ public:
     }
 };
 
+// CTL3D's look (kernel_ctl3d.cpp asks for it): the classic style and palette
+// on every dialog from now on.
+bool ClassicLook(bool apply) {
+    if (!apply) return QCoreApplication::instance() != nullptr;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    if (QStyle* style = QStyleFactory::create("Windows")) {
+        QApplication::setStyle(new ClassicStyle(style));
+        QApplication::setPalette(ClassicPalette());
+    }
+    return true;
+}
+
 }  // namespace
 
 void PlatformInit(int* argc, char** argv) {
+    SetClassicLook(ClassicLook);
     if (!QCoreApplication::instance()) {
         if (argc && argv && *argc > 0) {
             new QApplication(*argc, argv);  // lives until PlatformExit
@@ -97,36 +111,15 @@ void PlatformExit() {
     delete QCoreApplication::instance();
 }
 
+void SetCallRecording(bool on) { CallRecording = on; }
+bool RecordingCalls() { return CallRecording; }
+
 void PumpMessages(int ms) {
     if (!QCoreApplication::instance()) return;
     QEventLoop loop;
     QTimer::singleShot(ms > 0 ? ms : 0, &loop, &QEventLoop::quit);
     loop.exec();
     FlushDisposedWidgets();
-}
-
-BOOL Ctl3dRegister(HINSTANCE) {
-    if (!QCoreApplication::instance()) return FALSE;
-    ++Ctl3dRegistrations;
-    return TRUE;
-}
-
-// Every dialog of the task from now on gets the classic raised grey look.
-BOOL Ctl3dAutoSubclass(HINSTANCE) {
-    if (Ctl3dRegistrations == 0 || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return FALSE;
-    }
-    if (QStyle* style = QStyleFactory::create("Windows")) {
-        QApplication::setStyle(new ClassicStyle(style));
-        QApplication::setPalette(ClassicPalette());
-    }
-    return TRUE;
-}
-
-BOOL Ctl3dUnregister(HINSTANCE) {
-    if (Ctl3dRegistrations == 0) return FALSE;
-    --Ctl3dRegistrations;
-    return TRUE;
 }
 
 void ClickControl(HWND hwndControl) {

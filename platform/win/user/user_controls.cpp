@@ -33,9 +33,7 @@ WINDOW_KIND KindOf(const CONTROL_TEMPLATE& control) {
     const QString className = ToQString(control.className).toUpper();
     if (className == "BUTTON") {
         switch (control.style & BUTTON_KIND_MASK) {
-        case BS_CHECKBOX:
         case BS_AUTOCHECKBOX: return WK_CHECKBOX;
-        case BS_RADIOBUTTON:
         case BS_AUTORADIOBUTTON: return WK_RADIOBUTTON;
         case BS_GROUPBOX: return WK_GROUPBOX;
         case BS_OWNERDRAW: return WK_OWNERDRAW;
@@ -45,11 +43,6 @@ WINDOW_KIND KindOf(const CONTROL_TEMPLATE& control) {
     if (className == "EDIT") return WK_EDIT;
     if (className == "COMBOBOX") return WK_COMBOBOX;
     return WK_STATIC;
-}
-
-bool IsAuto(const WINDOW* button) {
-    const DWORD kind = button->style & BUTTON_KIND_MASK;
-    return kind == BS_AUTOCHECKBOX || kind == BS_AUTORADIOBUTTON;
 }
 
 // Statics show a single '&' as an underline and "&&" as '&', as the
@@ -107,7 +100,7 @@ std::vector<HWND> GroupOf(HWND hwndButton) {
 void UncheckGroupPeers(HWND hwndButton) {
     for (HWND hwndPeer : GroupOf(hwndButton)) {
         const WINDOW* peer = FindWindowRecord(hwndPeer);
-        if (hwndPeer == hwndButton || peer->kind != WK_RADIOBUTTON || !IsAuto(peer)) continue;
+        if (hwndPeer == hwndButton || peer->kind != WK_RADIOBUTTON) continue;
         if (auto* radio = qobject_cast<QAbstractButton*>(peer->widget.data())) {
             radio->setChecked(false);
         }
@@ -153,25 +146,24 @@ protected:
         auto* widget = next ? qobject_cast<QAbstractButton*>(next->widget.data()) : nullptr;
         if (!widget) return;
         widget->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        if (IsAuto(next)) widget->click();  // last: the click may end the dialog
+        widget->click();  // last: the click may end the dialog
     }
 
 private:
     HWND hwnd_;
 };
 
-// A click as the system's buttons take it: auto buttons change their check
-// first, plain ones leave it to the program; then the dialog hears BN_CLICKED.
-void OnButtonClicked(HWND hwnd, bool checkedBefore) {
+// A click as the system's auto buttons take it: the check changes first (a
+// radio button checks itself and clears its group), then the dialog hears
+// BN_CLICKED.
+void OnButtonClicked(HWND hwnd) {
     DISPATCH_SCOPE scope;
     const WINDOW* button = FindWindowRecord(hwnd);
     if (!button) return;
     auto* widget = qobject_cast<QAbstractButton*>(button->widget.data());
     if (widget && button->kind == WK_RADIOBUTTON) {
-        widget->setChecked(IsAuto(button) ? true : checkedBefore);
-        if (IsAuto(button)) UncheckGroupPeers(hwnd);
-    } else if (widget && button->kind == WK_CHECKBOX && !IsAuto(button)) {
-        widget->setChecked(checkedBefore);
+        widget->setChecked(true);
+        UncheckGroupPeers(hwnd);
     }
     SendCommand(button->parent, button->id, BN_CLICKED, hwnd);
 }
@@ -189,14 +181,7 @@ QWidget* MakeButton(HWND hwnd, WINDOW* record, QWidget* client) {
         push->setAutoDefault(false);
         button = push;
     }
-    // The state before Qt's own toggle, so that plain buttons can put it back.
-    auto before = std::make_shared<bool>(false);
-    QObject::connect(button, &QAbstractButton::pressed, button,
-                     [button, before] { *before = button->isChecked(); });
-    QObject::connect(button, &QAbstractButton::clicked, button, [hwnd, button, before] {
-        OnButtonClicked(hwnd, *before);
-        *before = button->isChecked();
-    });
+    QObject::connect(button, &QAbstractButton::clicked, button, [hwnd] { OnButtonClicked(hwnd); });
     return button;
 }
 
@@ -242,9 +227,7 @@ QWidget* MakeStatic(const WINDOW* record, QWidget* client) {
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     const DWORD kind = record->style & STATIC_KIND_MASK;
-    const Qt::Alignment horizontal = kind == SS_CENTER  ? Qt::AlignHCenter
-                                     : kind == SS_RIGHT ? Qt::AlignRight
-                                                        : Qt::AlignLeft;
+    const Qt::Alignment horizontal = kind == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
     label->setAlignment(horizontal | Qt::AlignTop);
     if (record->style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
     return label;
@@ -311,18 +294,12 @@ LRESULT ComboMessage(WINDOW* list, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_ADDSTRING: {
         const auto* text = reinterpret_cast<LPCSTR>(lParam);
         if (!text) return CB_ERR;
+        // Appended: the program's lists are not sorted. A fresh list has no
+        // selection until the program makes one.
         const int selected = combo->currentIndex();
-        int row = combo->count();
-        if (list->style & CBS_SORT) {
-            row = 0;
-            while (row < combo->count() &&
-                   QString::compare(combo->itemText(row), ToQString(text), Qt::CaseInsensitive) <= 0) {
-                ++row;
-            }
-        }
-        combo->insertItem(row, ToQString(text));
-        // A fresh list has no selection until the program makes one.
-        combo->setCurrentIndex(selected < 0 ? -1 : (row <= selected ? selected + 1 : selected));
+        const int row = combo->count();
+        combo->addItem(ToQString(text));
+        combo->setCurrentIndex(selected);
         return row;
     }
     case CB_SETCURSEL: {

@@ -1,4 +1,4 @@
-// The help engine: WinHelp records the call and shows the HTML page of the
+// The help engine: WinHelp records the call (when a test asks) and shows the HTML page of the
 // help file ("KARVO.HLP" -> "karvo.html") in a help window of its own, a
 // text browser that needs no desktop browser. The page is looked for beside
 // the program (a build tree) and in the installed data folder, nowhere else.
@@ -127,7 +127,7 @@ void Show(HelpWindow* window) {
 }  // namespace
 
 BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
-    Log().push_back({hwnd, helpFile ? helpFile : "", command, data});
+    if (RecordingCalls()) Log().push_back({hwnd, helpFile ? helpFile : "", command, data});
     if (command != HELP_CONTENTS || !helpFile) return FALSE;
     const QString page = PageName(helpFile);
     if (page.isEmpty()) return FALSE;

@@ -1,5 +1,6 @@
 // Message boxes on QMessageBox, modal to their owner, with the record of
-// every call and the auto-close that lets tests get past them. The box runs
+// every call that a test asks for and the auto-close that lets tests get
+// past them. The box runs
 // its own modal loop, so timers and the owner's messages go on behind it.
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -13,9 +14,6 @@
 namespace {
 
 constexpr UINT MB_ICONMASK = 0x00F0;
-constexpr UINT MB_ICONQUESTION = 0x0020;
-constexpr UINT MB_ICONEXCLAMATION = 0x0030;
-constexpr UINT MB_ICONASTERISK = 0x0040;
 
 std::vector<MESSAGE_BOX_RECORD>& Log() {
     static auto* log = new std::vector<MESSAGE_BOX_RECORD>;
@@ -25,20 +23,16 @@ std::vector<MESSAGE_BOX_RECORD>& Log() {
 bool AutoCloseOn = false;
 int AutoCloseMs = 0;
 
+// The program's boxes all carry the stop sign; any other icon is shown as
+// none.
 QMessageBox::Icon IconOf(UINT type) {
-    switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case MB_ICONASTERISK: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
-    }
+    return (type & MB_ICONMASK) == MB_ICONHAND ? QMessageBox::Critical : QMessageBox::NoIcon;
 }
 
 }  // namespace
 
 int MessageBox(HWND hWndOwner, LPCSTR text, LPCSTR caption, UINT type) {
-    Log().push_back({hWndOwner, text ? text : "", caption ? caption : "", type});
+    if (RecordingCalls()) Log().push_back({hWndOwner, text ? text : "", caption ? caption : "", type});
     if (!QCoreApplication::instance()) PlatformInit(nullptr, nullptr);
     const WINDOW* owner = FindWindowRecord(hWndOwner);
     while (owner && owner->kind != WK_DIALOG) owner = FindWindowRecord(owner->parent);

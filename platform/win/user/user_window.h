@@ -123,6 +123,9 @@ void KillWindowTimers(HWND hwnd);
 // Clipboard (user_clipboard.cpp): what an edit control's WM_COPY does;
 // FALSE while the program holds the clipboard open.
 BOOL PutTextOnClipboard(const QString& text);
+
+// Whether message boxes and help calls are recorded for the tests.
+bool RecordingCalls();
 // An image as tests read pictures: RGB as COLORREF, row by row.
 bool CopyImagePixels(const QImage& source, CLIPBOARD_IMAGE* image);
 

@@ -101,6 +101,28 @@ TEST_F(ServicesTest, ADestroyedWindowsTimerStops) {
     EXPECT_EQ(Ticks, before);
 }
 
+// The shipped program records nothing: only a test that turns recording on
+// gets the message boxes and help calls written down.
+constexpr UINT OTHER_HELP_COMMAND = 2;  // not HELP_CONTENTS: recorded, nothing shown
+
+TEST_F(ServicesTest, CallsAreRecordedOnlyWhileATestAsks) {
+    SetMessageBoxAutoClose(true, 0);
+    ClearWinHelpLog();
+    SetCallRecording(false);
+    MessageBox(hDlg, "unrecorded", "KARVO-Scan", MB_ICONHAND);
+    WinHelp(hDlg, "KARVO.HLP", OTHER_HELP_COMMAND, 0);
+    SetCallRecording(true);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    EXPECT_TRUE(WinHelpLog().empty());
+    MessageBox(hDlg, "recorded", "KARVO-Scan", MB_ICONHAND);
+    WinHelp(hDlg, "KARVO.HLP", OTHER_HELP_COMMAND, 0);
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text, "recorded");
+    ASSERT_EQ(WinHelpLog().size(), 1u);
+    EXPECT_EQ(WinHelpLog()[0].command, OTHER_HELP_COMMAND);
+    ClearWinHelpLog();
+}
+
 TEST_F(ServicesTest, MessageBoxRunsItsOwnLoopWhileTheOwnersTimerFires) {
     SetTimer(hDlg, 0, 10, nullptr);
     SetMessageBoxAutoClose(true, 150);
