@@ -3,7 +3,8 @@
 # program: the text (as UTF8_STRING, text/plain;charset=utf-8 and STRING)
 # and the picture (as PNG and BMP) read the same after "Beenden" as
 # before, from the keeper; the next copy ends that keeper, as does another
-# program's copy. A program that no longer owns the clipboard at its end
+# program's copy. A program started with a list of platforms starts its
+# keeper on the X display alone. A program that no longer owns the clipboard at its end
 # starts none. A keeper ends with its display.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/clipboard_lib.sh"
@@ -23,6 +24,21 @@ assert data[:8] == b"\x89PNG\r\n\x1a\n"
 width, height = struct.unpack(">II", data[16:24])
 sys.exit(0 if (width, height) == (534, 344) else 1)
 PYTHON
+
+# Started with a list of platforms, the program still hands its copy to a
+# keeper on the X display: the keeper's environment names xcb alone.
+assert_no_key_held "before the program starts"
+QT_QPA_PLATFORM='wayland;xcb' WAYLAND_DISPLAY=karvo-e2e-none "$KARVO" --sim-signal ramp \
+    >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
+KARVO_PID=$!
+wait_main_window >/dev/null
+copy_text
+read_clipboard UTF8_STRING "$E2E_WORK/listed"
+quit_by_menu
+wait_keepers 1
+keeper=$(keepers_here)
+platforms=$(tr '\0' '\n' <"/proc/$keeper/environ" | grep '^QT_QPA_PLATFORM=' || true)
+[ "$platforms" = "QT_QPA_PLATFORM=xcb" ] || fail "the keeper's platform is not xcb alone: $platforms"
 
 # Another program copies: the keeper ends.
 printf 'from elsewhere' | xclip -selection clipboard -i
