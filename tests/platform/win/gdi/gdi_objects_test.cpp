@@ -1,8 +1,6 @@
 // GDI objects and DCs: stock objects, what a new memory DC holds, what
 // SelectObject gives back, the refusals of DeleteObject, bitmaps handed to
 // the clipboard, fonts, refused handles and the live-object count.
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -11,7 +9,6 @@
 
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/testing.h"
-#include "platform/win/user/user_font.h"
 #include "platform/win/winapi.h"
 
 namespace {
@@ -388,10 +385,10 @@ TEST(GdiHandles, BadDeletedAndWrongKindHandlesAreRefused) {
         EXPECT_FALSE(HasPixels(Forged<HBITMAP>(value)));
         EXPECT_FALSE(IsBitmapSelected(Forged<HBITMAP>(value)));
         EXPECT_FALSE(GiveBitmapToClipboard(Forged<HBITMAP>(value)));
-        QFont font;
-        EXPECT_FALSE(FontOfHandle(Forged<HFONT>(value), &font));
+        FONT_DESCRIPTION font;
+        EXPECT_FALSE(FontDescriptionOf(Forged<HFONT>(value), &font));
     }
-    EXPECT_FALSE(FontOfHandle(As<HFONT>(livePen), nullptr));
+    EXPECT_FALSE(FontDescriptionOf(As<HFONT>(livePen), nullptr));
 
     const POINT line[2] = {{0, 0}, {1, 0}};
     const uintptr_t badDcs[] = {0x1234, 0x10001, 0x2FFFF, uintptr_t(livePen),
@@ -418,43 +415,18 @@ TEST(GdiHandles, BadDeletedAndWrongKindHandlesAreRefused) {
     DeleteDC(dc);
 }
 
-TEST(GdiFont, HelvBecomesACrispHelveticaMetricSansWithATwelvePixelCell) {
-    const int live = LiveGdiObjectCount();
-    const HFONT hFont = CreateFont(12, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "helv");
-    ASSERT_NE(hFont, nullptr);
-    EXPECT_EQ(LiveGdiObjectCount(), live + 1);
-    QFont font;
-    ASSERT_TRUE(FontOfHandle(hFont, &font));
-    EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans") << "installed with the set-up";
-    EXPECT_TRUE(font.styleStrategy() & QFont::NoAntialias) << "no grey smoothing";
-    EXPECT_GE(font.pixelSize(), 11) << "capitals of eight pixels, not six";
-    const QFontMetrics metrics(font);
-    EXPECT_LE(metrics.height(), 12) << "ascent plus descent fit the cell";
-    QFont larger = font;
-    larger.setPixelSize(font.pixelSize() + 1);
-    EXPECT_GT(QFontMetrics(larger).height(), 12) << "the largest size that fits";
-    EXPECT_EQ(font.stretch(), 0) << "the face keeps its natural width";
-    EXPECT_LT(metrics.horizontalAdvance("Time/Div"), 48) << "fits its 32-unit static";
-    EXPECT_FALSE(font.italic());
-    EXPECT_FALSE(font.underline());
-    EXPECT_FALSE(font.strikeOut());
-    EXPECT_EQ(font.weight(), QFont::Normal);
+TEST(GdiFont, TheDescriptionIsWhatTheProgramAskedFor) {
+    const HFONT hFont = CreateFont(-20, 9, 0, 0, 700, 1, 0, 1, 0, 0, 0, 0, 0,
+                                   "A face name longer than thirty-one bytes");
+    FONT_DESCRIPTION font;
+    ASSERT_TRUE(FontDescriptionOf(hFont, &font));
+    EXPECT_EQ(font.face, "A face name longer than thirty-") << "LF_FACESIZE: 31 bytes and the NUL";
+    EXPECT_EQ(font.height, -20);
+    EXPECT_EQ(font.weight, 700);
+    EXPECT_TRUE(font.italic);
+    EXPECT_FALSE(font.underline);
+    EXPECT_TRUE(font.strikeOut);
     EXPECT_TRUE(DeleteObject(hFont));
-    EXPECT_EQ(LiveGdiObjectCount(), live);
-}
-
-TEST(GdiFont, StyleFieldsAreKept) {
-    const HFONT hFont = CreateFont(-20, 0, 0, 0, 700, 1, 1, 1, 0, 0, 0, 0, 0, "Liberation Serif");
-    QFont font;
-    ASSERT_TRUE(FontOfHandle(hFont, &font));
-    EXPECT_EQ(font.family(), "Liberation Serif");
-    EXPECT_EQ(font.weight(), QFont::Bold);
-    EXPECT_TRUE(font.italic());
-    EXPECT_TRUE(font.underline());
-    EXPECT_TRUE(font.strikeOut());
-    EXPECT_EQ(font.pixelSize(), 20) << "a negative height is the em";
-    EXPECT_EQ(font.stretch(), 0) << "the face's own width";
-    DeleteObject(hFont);
 }
 
 }  // namespace

@@ -1,13 +1,7 @@
-// Global memory blocks behind checked handles, procedure instances, the
-// 3-D control calls, and what start-up fixes: the C number format and the
-// program's icon.
-#include <QApplication>
-#include <QIcon>
-#include <QImage>
+// Global memory blocks behind checked handles, procedure instances and the
+// 3-D control calls.
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/win/testing.h"
@@ -71,42 +65,6 @@ TEST(Ctl3dTest, RegistersSubclassesAndUnregisters) {
     EXPECT_TRUE(Ctl3dRegister(nullptr));
     EXPECT_TRUE(Ctl3dAutoSubclass(nullptr));
     EXPECT_TRUE(Ctl3dUnregister(nullptr));
-}
-
-TEST(PlatformInitTest, NumbersFormatWithAPointUnderAGermanLocale) {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale installed";
-    char text[32];
-    std::snprintf(text, sizeof text, "%3.2lf", 4.98);
-    ASSERT_STREQ(text, "4,98");  // the German locale is really in force
-    PlatformInit(nullptr, nullptr);
-    std::snprintf(text, sizeof text, "%3.2lf", 4.98);
-    EXPECT_STREQ(text, "4.98");
-    std::setlocale(LC_ALL, "C.UTF-8");
-}
-
-// The icon of every window: a scope screen in the program's colours, drawn
-// at the small sizes window managers show.
-TEST(PlatformInitTest, EveryWindowShowsTheScopeScreenIcon) {
-    const QIcon icon = QApplication::windowIcon();
-    ASSERT_FALSE(icon.isNull());
-    for (int size : {16, 32, 48}) {
-        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
-    }
-    const QImage picture = icon.pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
-    int black = 0, green = 0, red = 0, face = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb pixel = picture.pixel(x, y) & 0xFFFFFF;
-            black += pixel == 0x000000;
-            green += pixel == 0x00FF00;
-            red += pixel == 0xFF0000;
-            face += pixel == 0xC0C0C0;
-        }
-    }
-    EXPECT_GT(black, 48 * 48 / 5) << "the screen";
-    EXPECT_GT(green, 20) << "channel 1";
-    EXPECT_GT(red, 20) << "channel 2";
-    EXPECT_GT(face, 48 * 4) << "the grey face around it";
 }
 
 }  // namespace
