@@ -5,7 +5,7 @@
 #include "display/panel.h"
 
 #include <algorithm>
-#include <clocale>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/canvas.h"
+#include "tests/display/number_locales.h"
 #include "tests/display/scope_test_dialog.h"
 
 namespace {
@@ -282,26 +283,35 @@ TEST_F(PanelTest, PaintingLeavesNoGdiObjectBehind) {
     EXPECT_EQ(LiveGdiObjectCount(), before);
 }
 
-TEST_F(PanelTest, LabelsAreTheSameBytesUnderAGermanLocale) {
+// (200 - 127) / 255 x 2 V x 10 = 5.72549 V in every sample: mean and RMS
+// print as 5.73 with a point whatever the process locale's decimal sign.
+TEST_F(PanelTest, LabelsAreTheSameBytesUnderForeignLocales) {
     FillSamples(ScopeTestCh1, 200);
-    PaintOnCanvas();
-    const std::string mean = Text(IDC_MEAN_LABEL);
-    const std::string rms = Text(IDC_RMS_LABEL);
-    ASSERT_EQ(mean, "Ar. Mittelwert: 5.73 Volt");
-    ASSERT_EQ(rms, "TRUE RMS: 5.73 Volt");
-
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    for (const char* name : NUMBER_TEST_LOCALES) {
+        const ProcessLocale locale(name);
+        ASSERT_EQ(locale.Problem(), "");
+        SetDlgItemText(hDlg, IDC_MEAN_LABEL, "");
+        SetDlgItemText(hDlg, IDC_RMS_LABEL, "");
+        PaintOnCanvas();
+        EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.73 Volt") << name;
+        EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 5.73 Volt") << name;
     }
-    SetDlgItemText(hDlg, IDC_MEAN_LABEL, "");
-    SetDlgItemText(hDlg, IDC_RMS_LABEL, "");
-    PaintOnCanvas();
-    const std::string germanMean = Text(IDC_MEAN_LABEL);
-    const std::string germanRms = Text(IDC_RMS_LABEL);
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(germanMean, mean);
-    EXPECT_EQ(germanRms, rms);
+}
+
+// The locales above are only a test of the guard while their decimal
+// signs are neither the C point nor the comma the table writes.
+TEST(NumberLocales, HaveTheirOwnDecimalSigns) {
+    const struct {
+        const char* name;
+        const char* decimalPoint;
+    } expected[] = {{"de_DE.UTF-8", ","}, {"ps_AF.UTF-8", "\xD9\xAB"}};  // U+066B in UTF-8
+    ASSERT_EQ(std::size(expected), std::size(NUMBER_TEST_LOCALES));
+    for (size_t k = 0; k < std::size(expected); ++k) {
+        ASSERT_STREQ(NUMBER_TEST_LOCALES[k], expected[k].name);
+        const ProcessLocale locale(expected[k].name);
+        ASSERT_EQ(locale.Problem(), "");
+        EXPECT_EQ(locale.DecimalPoint(), expected[k].decimalPoint) << expected[k].name;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The text export as another program reads it from the clipboard: the exact
 // bytes of the example lines, 1000 CR LF lines, the whole of a long "CH 12"
 // table, "No Memory" leaving everything as it was, and the same bytes under
-// a German locale.
+// locales with other decimal signs.
 #include "export/textcopy.h"
 
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
+#include "tests/display/number_locales.h"
 #include "tests/display/scope_test_dialog.h"
 
 namespace {
@@ -150,7 +150,9 @@ TEST_F(TextCopyTest, NoMemoryLeavesClipboardAndEditAsTheyWere) {
     EXPECT_EQ(EditText(), before);
 }
 
-TEST_F(TextCopyTest, TheSameBytesUnderAGermanLocale) {
+// Under German the decimal sign is already a comma; under Pashto it is
+// U+066B, which only the C formatting keeps out of the table.
+TEST_F(TextCopyTest, TheSameBytesUnderForeignLocales) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
         ScopeTestCh1[i] = static_cast<uint16_t>(i & 0xFF);
         ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
@@ -159,15 +161,18 @@ TEST_F(TextCopyTest, TheSameBytesUnderAGermanLocale) {
     CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
     const std::string plain = ReadClipboardText();
     ASSERT_EQ(Lines(plain).size(), 1000u);
+    // Row 1: 1 / 1023 x 1e-7 s x 10 x 1000 x 1.024 = 1.00098e-06 ms;
+    // (1 - 127) / 255 x 2 V x 10 = -9.88235 V; (254 - 127) / 255 x 5 mV x 10 = 0.024902 V.
+    ASSERT_EQ(Lines(plain)[1], "1,00098e-06\t-9,88235\t0,024902\r\n");
 
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    for (const char* name : NUMBER_TEST_LOCALES) {
+        const ProcessLocale locale(name);
+        ASSERT_EQ(locale.Problem(), "");
+        CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
+        const std::string foreign = ReadClipboardText();
+        EXPECT_TRUE(foreign == plain) << name << " (decimal sign \"" << locale.DecimalPoint()
+                                      << "\"): row 1 reads " << Lines(foreign)[1];
     }
-    CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
-    const std::string german = ReadClipboardText();
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(german, plain);
 }
 
 // Each copy allocates the table's block and must free it again.
