@@ -1,4 +1,4 @@
-// The scope panel painted in a small dialog: the labels of each channel
+// The scope panel painted in the main dialog: the labels of each channel
 // mode, the trace colours and widths, the same picture with and without
 // off-screen composition, the paint skipped when no bitmap can be had, no
 // GDI object left behind, and labels that ignore the process locale.
@@ -11,41 +11,38 @@
 #include <gtest/gtest.h>
 
 #include "app/ids.h"
+#include "app/maindlg.h"
 #include "display/geometry.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
+#include "tests/app/dialog_fixture.h"
 #include "tests/display/canvas.h"
 #include "tests/display/number_locales.h"
-#include "tests/display/scope_test_dialog.h"
 
 namespace {
 
 constexpr int ROW_2V = 3;  // "2 V"
 constexpr int ROW_1V = 4;  // "1 V"
 
-class PanelTest : public testing::Test {
+class PanelTest : public MainDialogTest {
 protected:
     void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
+        MainDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_GT(PanelRect.right, 100);
         ASSERT_GT(PanelRect.bottom, 100);
         ASSERT_TRUE(MakeCanvas(&canvas, PanelRect.right, PanelRect.bottom));
     }
     void TearDown() override {
         FreeCanvas(&canvas);
-        DestroyScopeTestDialog(hDlg);
-        BitBltOn = 1;
+        MainDialogTest::TearDown();
     }
 
     std::string Text(int id) {
         char buffer[256] = {};
         GetWindowText(GetDlgItem(hDlg, id), buffer, sizeof buffer);
         return buffer;
-    }
-    void Select(int id, int row) {
-        SendDlgItemMessage(hDlg, id, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
     }
     // PaintPanel straight onto the canvas, as WM_DRAWITEM would call it
     // (the item's rectangle is the panel's unless one is given).
@@ -61,13 +58,12 @@ protected:
     }
     CLIPBOARD_IMAGE ScreenPicture() {
         CLIPBOARD_IMAGE picture;
-        RepaintScopePanel(hDlg);
+        RepaintPanel(hDlg);
         EXPECT_TRUE(GetWindowPicture(GetDlgItem(hDlg, IDC_PANEL), &picture));
         return picture;
     }
     int TraceRow(uint16_t raw) { return MapY(raw, 0.0, 255.0, PanelRect); }
 
-    HWND hDlg = nullptr;
     TEST_CANVAS canvas;
 };
 
@@ -92,10 +88,10 @@ TEST_F(PanelTest, LabelsShowTheMeasurementsOfTheChannelMode) {
         {2, 255, 0, FLAT, ROW_2V, ROW_2V, "", ""},
     };
     for (const LabelCase& c : cases) {
-        FillSamples(ScopeTestCh1, c.ch1);
-        FillSamples(ScopeTestCh2, c.ch2);
+        FillSamples(Ch1Samples, c.ch1);
+        FillSamples(Ch2Samples, c.ch2);
         if (c.pattern == ALTERNATE_0_254) {
-            uint16_t* shown = c.mode == 0 ? ScopeTestCh1 : ScopeTestCh2;
+            uint16_t* shown = c.mode == 0 ? Ch1Samples : Ch2Samples;
             for (int i = 0; i < SAMPLE_COUNT; ++i) shown[i] = (i % 2) ? 254 : 0;
         }
         Select(IDC_CHANNEL, c.mode);
@@ -117,11 +113,11 @@ TEST_F(PanelTest, LabelsShowTheMeasurementsOfTheChannelMode) {
 }
 
 TEST_F(PanelTest, NoChannelChosenDrawsNoTraceAndKeepsTheLabels) {
-    FillSamples(ScopeTestCh1, 255);
+    FillSamples(Ch1Samples, 255);
     PaintOnCanvas();
     ASSERT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 10.04 Volt");
     Select(IDC_CHANNEL, -1);
-    FillSamples(ScopeTestCh1, 0);
+    FillSamples(Ch1Samples, 0);
     PaintOnCanvas();
     EXPECT_EQ(ChannelMode, -1);
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 10.04 Volt");
@@ -133,7 +129,7 @@ TEST_F(PanelTest, NoChannelChosenDrawsNoTraceAndKeepsTheLabels) {
 }
 
 TEST_F(PanelTest, AVoltListWithoutSelectionKeepsTheLabelsAndTheLastRow) {
-    FillSamples(ScopeTestCh1, 255);
+    FillSamples(Ch1Samples, 255);
     Select(IDC_CH1_VDIV, ROW_1V);
     PaintOnCanvas();
     ASSERT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.02 Volt");
@@ -142,7 +138,7 @@ TEST_F(PanelTest, AVoltListWithoutSelectionKeepsTheLabelsAndTheLastRow) {
     if (SendDlgItemMessage(hDlg, IDC_CH1_VDIV, CB_GETCURSEL, 0, 0) != CB_ERR) {
         GTEST_SKIP() << "the list cannot be left without a selection";
     }
-    FillSamples(ScopeTestCh1, 200);
+    FillSamples(Ch1Samples, 200);
     PaintOnCanvas();
     EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);  // the trace is drawn
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.02 Volt");
@@ -152,11 +148,11 @@ TEST_F(PanelTest, AVoltListWithoutSelectionKeepsTheLabelsAndTheLastRow) {
 }
 
 TEST_F(PanelTest, SwitchingFromBothChannelsBackFillsTheLabelsAgain) {
-    FillSamples(ScopeTestCh1, 0);
-    ChooseScopeList(hDlg, IDC_CHANNEL, 2);
+    FillSamples(Ch1Samples, 0);
+    ChooseListItem(Item(IDC_CHANNEL), 2);
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
     EXPECT_EQ(Text(IDC_RMS_LABEL), "");
-    ChooseScopeList(hDlg, IDC_CHANNEL, 0);
+    ChooseListItem(Item(IDC_CHANNEL), 0);
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: -9.96 Volt");
     EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 9.96 Volt");
 }
@@ -175,21 +171,21 @@ TEST_F(PanelTest, BlackScreenGreyGraticuleAndAGreenCentreLine) {
 }
 
 TEST_F(PanelTest, BothChannelsShowGreenOverRed) {
-    FillSamples(ScopeTestCh1, 200);
-    FillSamples(ScopeTestCh2, 50);
+    FillSamples(Ch1Samples, 200);
+    FillSamples(Ch2Samples, 50);
     Select(IDC_CHANNEL, 2);
     PaintOnCanvas();
     EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
     EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(50)), PIXEL_RED);
 
-    FillSamples(ScopeTestCh2, 200);  // the same line: channel 1 covers channel 2
+    FillSamples(Ch2Samples, 200);  // the same line: channel 1 covers channel 2
     PaintOnCanvas();
     EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
     EXPECT_EQ(ColumnsOfColour(canvas, TraceRow(200), PIXEL_RED), std::vector<int>{});
 }
 
 TEST_F(PanelTest, TheGraticuleFillsTheItemAndTheTracesThePanelRectOfTheStart) {
-    FillSamples(ScopeTestCh1, 255);  // a trace along the top row
+    FillSamples(Ch1Samples, 255);  // a trace along the top row
     const RECT started = PanelRect;
     PanelRect = RECT{0, 0, 100, 100};
     PaintOnCanvas(ODA_DRAWENTIRE, &started);
@@ -202,10 +198,10 @@ TEST_F(PanelTest, TheGraticuleFillsTheItemAndTheTracesThePanelRectOfTheStart) {
 
 TEST_F(PanelTest, ThePictureIsTheSameWithAndWithoutOffScreenComposition) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>((i * 7) & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - ((i * 3) & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>((i * 7) & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - ((i * 3) & 0xFF));
     }
-    ChooseScopeFocus(hDlg, 2);
+    ChooseFocus(2);
     for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
         Select(IDC_CHANNEL, mode);
         BitBltOn = 1;
@@ -224,7 +220,7 @@ TEST_F(PanelTest, ThePictureIsTheSameWithAndWithoutOffScreenComposition) {
 
 TEST_F(PanelTest, TheTraceHasTheWidthOfTheChosenFocus) {
     for (int width = 1; width <= 3; ++width) {
-        ChooseScopeFocus(hDlg, width);
+        ChooseFocus(width);
         const CLIPBOARD_IMAGE picture = ScreenPicture();
         ASSERT_EQ(picture.width, PanelRect.right);
         int green = 0;
@@ -237,15 +233,18 @@ TEST_F(PanelTest, TheTraceHasTheWidthOfTheChosenFocus) {
 
 TEST_F(PanelTest, FocusAndSelectionChangesAreNotDrawn) {
     FillCanvas(canvas, WHITE_BRUSH);
+    SetDlgItemText(hDlg, IDC_MEAN_LABEL, "stale");
     PaintOnCanvas(ODA_FOCUS);
     PaintOnCanvas(ODA_SELECT);
     EXPECT_EQ(ColumnsOfColour(canvas, 3, PIXEL_WHITE).size(), static_cast<size_t>(canvas.width));
     EXPECT_EQ(RowsOfColour(canvas, 0, PIXEL_WHITE).size(), static_cast<size_t>(canvas.height));
-    EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "stale");
 }
 
 TEST_F(PanelTest, NoOffScreenBitmapSkipsTheWholePaint) {
     FillCanvas(canvas, WHITE_BRUSH);
+    SetDlgItemText(hDlg, IDC_MEAN_LABEL, "stale");
+    SetDlgItemText(hDlg, IDC_RMS_LABEL, "stale");
     const int before = LiveGdiObjectCount();
     FailBitmapCreations(1);
     PaintOnCanvas();
@@ -254,8 +253,8 @@ TEST_F(PanelTest, NoOffScreenBitmapSkipsTheWholePaint) {
     for (int y = 0; y < canvas.height; y += 5) {
         ASSERT_EQ(ColumnsOfColour(canvas, y, PIXEL_WHITE).size(), static_cast<size_t>(canvas.width)) << y;
     }
-    EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
-    EXPECT_EQ(Text(IDC_RMS_LABEL), "");
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "stale");
+    EXPECT_EQ(Text(IDC_RMS_LABEL), "stale");
     PaintOnCanvas();  // the next paint works again
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 0.00 Volt");
 }
@@ -272,12 +271,12 @@ TEST_F(PanelTest, DirectPaintingNeedsNoBitmap) {
 }
 
 TEST_F(PanelTest, PaintingLeavesNoGdiObjectBehind) {
-    RepaintScopePanel(hDlg);
+    RepaintPanel(hDlg);
     const int before = LiveGdiObjectCount();
     for (int k = 0; k < 300; ++k) {
         BitBltOn = static_cast<int16_t>(k % 2);
         Select(IDC_CHANNEL, (k / 2) % 3);
-        RepaintScopePanel(hDlg);
+        RepaintPanel(hDlg);
         PaintOnCanvas();
     }
     EXPECT_EQ(LiveGdiObjectCount(), before);
@@ -286,7 +285,7 @@ TEST_F(PanelTest, PaintingLeavesNoGdiObjectBehind) {
 // (200 - 127) / 255 x 2 V x 10 = 5.72549 V in every sample: mean and RMS
 // print as 5.73 with a point whatever the process locale's decimal sign.
 TEST_F(PanelTest, LabelsAreTheSameBytesUnderForeignLocales) {
-    FillSamples(ScopeTestCh1, 200);
+    FillSamples(Ch1Samples, 200);
     for (const char* name : NUMBER_TEST_LOCALES) {
         const ProcessLocale locale(name);
         ASSERT_EQ(locale.Problem(), "");

@@ -18,24 +18,22 @@
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/canvas.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/dialog_fixture.h"
 
 namespace {
 
 constexpr BOOL COLOUR = 0;
 constexpr BOOL BLACK_WHITE = 1;
 
-class BitmapCopyTest : public testing::Test {
+class BitmapCopyTest : public MainDialogTest {
 protected:
     void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
+        MainDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(GetClientRect(GetDlgItem(hDlg, IDC_PANEL), &panel));
         ASSERT_GT(panel.right, 100);
     }
-    void TearDown() override { DestroyScopeTestDialog(hDlg); }
-
-    void Mode(int mode) { SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(mode), 0); }
+    void Mode(int mode) { Select(IDC_CHANNEL, mode); }
     CLIPBOARD_IMAGE Copy(BOOL blackWhite) {
         CopyAsBitmap(hDlg, blackWhite);
         CLIPBOARD_IMAGE image;
@@ -55,7 +53,6 @@ protected:
     }
     int TraceRow(uint16_t raw) { return MapY(raw, 0.0, 255.0, panel); }
 
-    HWND hDlg = nullptr;
     RECT panel = {};
 };
 
@@ -73,8 +70,8 @@ TEST_F(BitmapCopyTest, ColourCopyIsTheScreenWithoutLabels) {
 
 TEST_F(BitmapCopyTest, BlackAndWhiteCopyHoldsOnlyBlackAndWhite) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>((i * 5) & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>((i * 5) & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
     }
     for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
         Mode(mode);
@@ -85,17 +82,17 @@ TEST_F(BitmapCopyTest, BlackAndWhiteCopyHoldsOnlyBlackAndWhite) {
         EXPECT_EQ(Pixel(image, 0, 3), PIXEL_BLACK);
         EXPECT_EQ(Pixel(image, 3, panel.bottom - 1), PIXEL_BLACK);
     }
-    FillSamples(ScopeTestCh1, SAMPLE_CENTER);
+    FillSamples(Ch1Samples, SAMPLE_CENTER);
     Mode(0);
     EXPECT_EQ(Pixel(Copy(BLACK_WHITE), 20, TraceRow(SAMPLE_CENTER)), PIXEL_BLACK);
 }
 
 TEST_F(BitmapCopyTest, TracesAreAsWideAsTheChosenFocusAndAsOnTheScreen) {
     constexpr uint16_t RAW = 150;  // a trace row four rows clear of the graticule
-    FillSamples(ScopeTestCh1, RAW);
+    FillSamples(Ch1Samples, RAW);
     const int row = TraceRow(RAW);
     for (int width = 1; width <= 3; ++width) {
-        ChooseScopeFocus(hDlg, width);
+        ChooseFocus(width);
         CLIPBOARD_IMAGE screen;
         ASSERT_TRUE(GetWindowPicture(GetDlgItem(hDlg, IDC_PANEL), &screen));
         EXPECT_EQ(CountNear(screen, 20, row, PIXEL_GREEN), width);
@@ -105,14 +102,14 @@ TEST_F(BitmapCopyTest, TracesAreAsWideAsTheChosenFocusAndAsOnTheScreen) {
 }
 
 TEST_F(BitmapCopyTest, BothChannelsWithChannelOneOnTop) {
-    FillSamples(ScopeTestCh1, 200);
-    FillSamples(ScopeTestCh2, 50);
+    FillSamples(Ch1Samples, 200);
+    FillSamples(Ch2Samples, 50);
     Mode(2);
     CLIPBOARD_IMAGE image = Copy(COLOUR);
     EXPECT_EQ(Pixel(image, 30, TraceRow(200)), PIXEL_GREEN);
     EXPECT_EQ(Pixel(image, 30, TraceRow(50)), PIXEL_RED);
 
-    FillSamples(ScopeTestCh2, 200);
+    FillSamples(Ch2Samples, 200);
     image = Copy(COLOUR);
     EXPECT_EQ(Pixel(image, 30, TraceRow(200)), PIXEL_GREEN);
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), PIXEL_RED), 0);
@@ -124,7 +121,7 @@ TEST_F(BitmapCopyTest, BothChannelsWithChannelOneOnTop) {
 }
 
 TEST_F(BitmapCopyTest, TracesAreScaledToThePanelAsItIsNow) {
-    FillSamples(ScopeTestCh1, 255);
+    FillSamples(Ch1Samples, 255);
     const RECT started = PanelRect;
     PanelRect = RECT{0, 0, 50, 50};  // what the screen would use; the copy ignores it
     const CLIPBOARD_IMAGE image = Copy(COLOUR);
@@ -145,7 +142,7 @@ TEST_F(BitmapCopyTest, NoBitmapLeavesTheClipboardAlone) {
 }
 
 TEST_F(BitmapCopyTest, CopyingLeavesNoGdiObjectBehind) {
-    ChooseScopeFocus(hDlg, 3);
+    ChooseFocus(3);
     Mode(2);
     CopyAsBitmap(hDlg, COLOUR);
     const int before = LiveGdiObjectCount();

@@ -14,7 +14,7 @@
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/number_locales.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/dialog_fixture.h"
 
 namespace {
 
@@ -22,23 +22,15 @@ constexpr double TEN_MS = 0.01;             // seconds per division
 constexpr double TENTH_US = 0.0000001;      // ".1 us"
 constexpr double FIVE_MV = 0.005;           // volts per division
 
-class TextCopyTest : public testing::Test {
+class TextCopyTest : public MainDialogTest {
 protected:
-    void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
-    }
-    void TearDown() override { DestroyScopeTestDialog(hDlg); }
-
-    void Mode(int mode) { SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(mode), 0); }
+    void Mode(int mode) { Select(IDC_CHANNEL, mode); }
     std::string EditText() {
         const HWND edit = GetDlgItem(hDlg, IDC_EXPORT_EDIT);
         std::string text(static_cast<size_t>(GetWindowTextLength(edit)) + 1, '\0');
         text.resize(static_cast<size_t>(GetWindowText(edit, text.data(), static_cast<int>(text.size()))));
         return text;
     }
-
-    HWND hDlg = nullptr;
 };
 
 // Lines of a table, each with its CR LF; a trailing part without one is
@@ -59,8 +51,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST_F(TextCopyTest, OneChannelExampleLines) {
-    ScopeTestCh1[1] = 200;
-    ScopeTestCh2[1] = 0;  // not exported in "CH 1"
+    Ch1Samples[1] = 200;
+    Ch2Samples[1] = 0;  // not exported in "CH 1"
     Mode(0);
     CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
     const std::vector<std::string> lines = Lines(ReadClipboardText());
@@ -87,8 +79,8 @@ TEST_F(TextCopyTest, LinesOfEachModeAndScale) {
         {-1, 255, 0, 2.0, 2.0, TEN_MS, 2, "0,200196\t10,0392\t-9,96078\r\n"},  // no mode chosen
     };
     for (const LineCase& c : cases) {
-        FillSamples(ScopeTestCh1, c.ch1);
-        FillSamples(ScopeTestCh2, c.ch2);
+        FillSamples(Ch1Samples, c.ch1);
+        FillSamples(Ch2Samples, c.ch2);
         Mode(c.mode);
         CopyAsText(hDlg, c.ch1VoltsPerDiv, c.ch2VoltsPerDiv, c.secondsPerDiv);
         const std::vector<std::string> lines = Lines(ReadClipboardText());
@@ -117,8 +109,8 @@ TEST_F(TextCopyTest, NeverReadBuffersGiveAThousandCrLfLines) {
 
 TEST_F(TextCopyTest, ALongBothChannelTableReachesTheClipboardWhole) {
     // Lines of up to 35 characters: 34 879 in all, past 32 767.
-    FillSamples(ScopeTestCh1, 1);
-    FillSamples(ScopeTestCh2, 1);
+    FillSamples(Ch1Samples, 1);
+    FillSamples(Ch2Samples, 1);
     Mode(2);
     CopyAsText(hDlg, FIVE_MV, FIVE_MV, TENTH_US);
     const std::string text = ReadClipboardText();
@@ -137,7 +129,7 @@ TEST_F(TextCopyTest, NoMemoryLeavesClipboardAndEditAsTheyWere) {
     ASSERT_EQ(before.size(), EditText().size());
     ClearMessageBoxLog();
     SetMessageBoxAutoClose(true);
-    FillSamples(ScopeTestCh1, 0);
+    FillSamples(Ch1Samples, 0);
     FailGlobalAllocs(1);
     CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
     FailGlobalAllocs(0);
@@ -154,8 +146,8 @@ TEST_F(TextCopyTest, NoMemoryLeavesClipboardAndEditAsTheyWere) {
 // U+066B, which only the C formatting keeps out of the table.
 TEST_F(TextCopyTest, TheSameBytesUnderForeignLocales) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>(i & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>(i & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
     }
     Mode(2);
     CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);

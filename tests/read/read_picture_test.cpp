@@ -13,37 +13,35 @@
 #include "platform/win/winapi.h"
 #include "read/picture.h"
 #include "signal/samples.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/dialog_fixture.h"
 #include "tests/read/png_reader.h"
 
 namespace {
 
-class ReadPictureTest : public testing::Test {
+class ReadPictureTest : public MainDialogTest {
 protected:
     void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
+        MainDialogTest::SetUp();
         path = "/tmp/karvo-read-picture-" + std::to_string(getpid()) + ".png";
     }
     void TearDown() override {
-        DestroyScopeTestDialog(hDlg);
+        MainDialogTest::TearDown();
         unlink(path.c_str());
     }
 
-    HWND hDlg = nullptr;
     std::string path;
 };
 
 TEST_F(ReadPictureTest, ThePngIsTheBitmapCopy) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>((i * 5) & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>((i * 5) & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
     }
     for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
         for (BOOL blackWhite : {FALSE, TRUE}) {
             for (int focus = 1; focus <= 3; ++focus) {
-                SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(mode), 0);
-                ChooseScopeFocus(hDlg, focus);
+                Select(IDC_CHANNEL, mode);
+                ChooseFocus(focus);
                 CopyAsBitmap(hDlg, blackWhite);
                 CLIPBOARD_IMAGE copy;
                 ASSERT_TRUE(ReadClipboardImage(&copy));

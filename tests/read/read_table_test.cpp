@@ -12,7 +12,7 @@
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/dialog_fixture.h"
 #include "tests/read/read_harness.h"
 
 namespace {
@@ -23,23 +23,15 @@ struct TableCase {
     int ch1Row, ch2Row, timeRow;    // the dialog's list rows
 };
 
-class ReadTableTest : public testing::Test {
+class ReadTableTest : public MainDialogTest {
 protected:
-    void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
-    }
-    void TearDown() override { DestroyScopeTestDialog(hDlg); }
-
     // What the dialog copies after a readout of a fresh card.
     std::string DialogCopy(const std::vector<std::string>& card, const TableCase& c) {
-        ReadFreshCard(card, ScopeTestCh1, ScopeTestCh2);
-        SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(c.mode), 0);
+        ReadFreshCard(card, Ch1Samples, Ch2Samples);
+        Select(IDC_CHANNEL, c.mode);
         CopyAsText(hDlg, VoltDivTable[c.ch1Row].volts, VoltDivTable[c.ch2Row].volts, TimeDivTable[c.timeRow].seconds);
         return ReadClipboardText();
     }
-
-    HWND hDlg = nullptr;
 };
 
 TEST_F(ReadTableTest, TheBytesOfTheDialogsTextCopy) {
