@@ -12,7 +12,6 @@
 
 #include "app/ids.h"
 #include "app/maindlg.h"
-#include "display/geometry.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
@@ -30,8 +29,8 @@ protected:
     void SetUp() override {
         MainDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_GT(PanelRect.right, 100);
-        ASSERT_GT(PanelRect.bottom, 100);
+        ASSERT_EQ(PanelRect.right, PANEL_WIDTH_PX);
+        ASSERT_EQ(PanelRect.bottom, PANEL_HEIGHT_PX);
         ASSERT_TRUE(MakeCanvas(&canvas, PanelRect.right, PanelRect.bottom));
     }
     void TearDown() override {
@@ -62,7 +61,6 @@ protected:
         EXPECT_TRUE(GetWindowPicture(GetDlgItem(hDlg, IDC_PANEL), &picture));
         return picture;
     }
-    int TraceRow(uint16_t raw) { return MapY(raw, 0.0, 255.0, PanelRect); }
 
     TEST_CANVAS canvas;
 };
@@ -79,11 +77,17 @@ struct LabelCase {
 };
 
 TEST_F(PanelTest, LabelsShowTheMeasurementsOfTheChannelMode) {
+    // The volts of a flat channel are (raw - 127) / 255 x V/div x 10; its
+    // mean is that value and its RMS the value's size.
     const LabelCase cases[] = {
+        // 128 / 255 x 2 V x 10 = 10.039
         {0, 255, 127, FLAT, ROW_2V, ROW_1V, "Ar. Mittelwert: 10.04 Volt", "TRUE RMS: 10.04 Volt"},
+        // -127 / 255 x 2 V x 10 = -9.961
         {0, 0, 255, FLAT, ROW_2V, ROW_1V, "Ar. Mittelwert: -9.96 Volt", "TRUE RMS: 9.96 Volt"},
         {0, 127, 255, FLAT, ROW_2V, ROW_2V, "Ar. Mittelwert: 0.00 Volt", "TRUE RMS: 0.00 Volt"},
+        // channel 2 at 1 V: -127 / 255 x 10 = -4.980 and +4.980 in turn
         {1, 255, 0, ALTERNATE_0_254, ROW_2V, ROW_1V, "Ar. Mittelwert: 0.00 Volt", "TRUE RMS: 4.98 Volt"},
+        // channel 2 at 2 V: 128 / 255 x 2 V x 10 = 10.039
         {1, 255, 255, FLAT, ROW_1V, ROW_2V, "Ar. Mittelwert: 10.04 Volt", "TRUE RMS: 10.04 Volt"},
         {2, 255, 0, FLAT, ROW_2V, ROW_2V, "", ""},
     };
@@ -140,7 +144,7 @@ TEST_F(PanelTest, AVoltListWithoutSelectionKeepsTheLabelsAndTheLastRow) {
     }
     FillSamples(Ch1Samples, 200);
     PaintOnCanvas();
-    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);  // the trace is drawn
+    EXPECT_EQ(GetPixel(canvas.dc, 21, ROW_OF_RAW_200), PIXEL_GREEN);  // the trace is drawn
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.02 Volt");
     EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 5.02 Volt");
     // Still a row of the table for whoever reads the selection next.
@@ -159,14 +163,12 @@ TEST_F(PanelTest, SwitchingFromBothChannelsBackFillsTheLabelsAgain) {
 
 TEST_F(PanelTest, BlackScreenGreyGraticuleAndAGreenCentreLine) {
     PaintOnCanvas();
-    const int centre = TraceRow(SAMPLE_CENTER);
-    EXPECT_EQ(centre, PanelRect.bottom - static_cast<int>(RoundHalfAway(127.0 / 255.0 * PanelRect.bottom)));
     EXPECT_EQ(GetPixel(canvas.dc, 20, 3), PIXEL_BLACK);
     EXPECT_EQ(GetPixel(canvas.dc, 0, 3), PIXEL_GREY);
     EXPECT_EQ(GetPixel(canvas.dc, PanelRect.right - 1, 3), PIXEL_GREY);
     EXPECT_EQ(GetPixel(canvas.dc, 3, PanelRect.bottom - 1), PIXEL_GREY);
     for (int x = 1; x < PanelRect.right - 1; x += 7) {
-        EXPECT_EQ(GetPixel(canvas.dc, x, centre), PIXEL_GREEN) << x;
+        EXPECT_EQ(GetPixel(canvas.dc, x, ROW_OF_RAW_127), PIXEL_GREEN) << x;
     }
 }
 
@@ -175,13 +177,13 @@ TEST_F(PanelTest, BothChannelsShowGreenOverRed) {
     FillSamples(Ch2Samples, 50);
     Select(IDC_CHANNEL, 2);
     PaintOnCanvas();
-    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
-    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(50)), PIXEL_RED);
+    EXPECT_EQ(GetPixel(canvas.dc, 21, ROW_OF_RAW_200), PIXEL_GREEN);
+    EXPECT_EQ(GetPixel(canvas.dc, 21, ROW_OF_RAW_50), PIXEL_RED);
 
     FillSamples(Ch2Samples, 200);  // the same line: channel 1 covers channel 2
     PaintOnCanvas();
-    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
-    EXPECT_EQ(ColumnsOfColour(canvas, TraceRow(200), PIXEL_RED), std::vector<int>{});
+    EXPECT_EQ(GetPixel(canvas.dc, 21, ROW_OF_RAW_200), PIXEL_GREEN);
+    EXPECT_EQ(ColumnsOfColour(canvas, ROW_OF_RAW_200, PIXEL_RED), std::vector<int>{});
 }
 
 TEST_F(PanelTest, TheGraticuleFillsTheItemAndTheTracesThePanelRectOfTheStart) {
@@ -266,7 +268,7 @@ TEST_F(PanelTest, DirectPaintingNeedsNoBitmap) {
     PaintOnCanvas();
     FailBitmapCreations(0);
     EXPECT_EQ(GetPixel(canvas.dc, 20, 3), PIXEL_BLACK);
-    EXPECT_EQ(GetPixel(canvas.dc, 20, TraceRow(SAMPLE_CENTER)), PIXEL_GREEN);
+    EXPECT_EQ(GetPixel(canvas.dc, 20, ROW_OF_RAW_127), PIXEL_GREEN);
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 0.00 Volt");
 }
 

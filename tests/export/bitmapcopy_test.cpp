@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "app/ids.h"
-#include "display/geometry.h"
 #include "display/panel.h"
 #include "export/textcopy.h"
 #include "platform/win/testing.h"
@@ -31,7 +30,8 @@ protected:
         MainDialogTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(GetClientRect(GetDlgItem(hDlg, IDC_PANEL), &panel));
-        ASSERT_GT(panel.right, 100);
+        ASSERT_EQ(panel.right, PANEL_WIDTH_PX);
+        ASSERT_EQ(panel.bottom, PANEL_HEIGHT_PX);
     }
     void Mode(int mode) { Select(IDC_CHANNEL, mode); }
     CLIPBOARD_IMAGE Copy(BOOL blackWhite) {
@@ -51,7 +51,6 @@ protected:
         for (int row = y - 3; row <= y + 3; ++row) count += Pixel(image, x, row) == colour;
         return count;
     }
-    int TraceRow(uint16_t raw) { return MapY(raw, 0.0, 255.0, panel); }
 
     RECT panel = {};
 };
@@ -63,7 +62,7 @@ TEST_F(BitmapCopyTest, ColourCopyIsTheScreenWithoutLabels) {
     EXPECT_EQ(Pixel(image, 20, 3), PIXEL_BLACK);
     EXPECT_EQ(Pixel(image, 0, 3), PIXEL_GREY);
     EXPECT_EQ(Pixel(image, panel.right - 1, 3), PIXEL_GREY);
-    EXPECT_EQ(Pixel(image, 20, TraceRow(SAMPLE_CENTER)), PIXEL_GREEN);
+    EXPECT_EQ(Pixel(image, 20, ROW_OF_RAW_127), PIXEL_GREEN);
     const std::set<COLORREF> colours(image.pixels.begin(), image.pixels.end());
     EXPECT_EQ(colours, (std::set<COLORREF>{PIXEL_BLACK, PIXEL_GREY, PIXEL_GREEN}));
 }
@@ -84,13 +83,12 @@ TEST_F(BitmapCopyTest, BlackAndWhiteCopyHoldsOnlyBlackAndWhite) {
     }
     FillSamples(Ch1Samples, SAMPLE_CENTER);
     Mode(0);
-    EXPECT_EQ(Pixel(Copy(BLACK_WHITE), 20, TraceRow(SAMPLE_CENTER)), PIXEL_BLACK);
+    EXPECT_EQ(Pixel(Copy(BLACK_WHITE), 20, ROW_OF_RAW_127), PIXEL_BLACK);
 }
 
 TEST_F(BitmapCopyTest, TracesAreAsWideAsTheChosenFocusAndAsOnTheScreen) {
-    constexpr uint16_t RAW = 150;  // a trace row four rows clear of the graticule
-    FillSamples(Ch1Samples, RAW);
-    const int row = TraceRow(RAW);
+    FillSamples(Ch1Samples, 150);  // a trace row four rows clear of the graticule
+    const int row = ROW_OF_RAW_150;
     for (int width = 1; width <= 3; ++width) {
         ChooseFocus(width);
         CLIPBOARD_IMAGE screen;
@@ -106,17 +104,17 @@ TEST_F(BitmapCopyTest, BothChannelsWithChannelOneOnTop) {
     FillSamples(Ch2Samples, 50);
     Mode(2);
     CLIPBOARD_IMAGE image = Copy(COLOUR);
-    EXPECT_EQ(Pixel(image, 30, TraceRow(200)), PIXEL_GREEN);
-    EXPECT_EQ(Pixel(image, 30, TraceRow(50)), PIXEL_RED);
+    EXPECT_EQ(Pixel(image, 30, ROW_OF_RAW_200), PIXEL_GREEN);
+    EXPECT_EQ(Pixel(image, 30, ROW_OF_RAW_50), PIXEL_RED);
 
     FillSamples(Ch2Samples, 200);
     image = Copy(COLOUR);
-    EXPECT_EQ(Pixel(image, 30, TraceRow(200)), PIXEL_GREEN);
+    EXPECT_EQ(Pixel(image, 30, ROW_OF_RAW_200), PIXEL_GREEN);
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), PIXEL_RED), 0);
 
     Mode(1);
     image = Copy(COLOUR);
-    EXPECT_EQ(Pixel(image, 30, TraceRow(200)), PIXEL_RED);
+    EXPECT_EQ(Pixel(image, 30, ROW_OF_RAW_200), PIXEL_RED);
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), PIXEL_GREEN), 0);
 }
 
@@ -126,7 +124,7 @@ TEST_F(BitmapCopyTest, TracesAreScaledToThePanelAsItIsNow) {
     PanelRect = RECT{0, 0, 50, 50};  // what the screen would use; the copy ignores it
     const CLIPBOARD_IMAGE image = Copy(COLOUR);
     PanelRect = started;
-    EXPECT_EQ(Pixel(image, panel.right - 20, 0), PIXEL_GREEN);
+    EXPECT_EQ(Pixel(image, panel.right - 20, ROW_OF_RAW_255), PIXEL_GREEN);
 }
 
 TEST_F(BitmapCopyTest, NoBitmapLeavesTheClipboardAlone) {

@@ -13,8 +13,9 @@
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
-#include "tests/display/number_locales.h"
 #include "tests/app/dialog_fixture.h"
+#include "tests/display/number_locales.h"
+#include "tests/export/table_lines.h"
 
 namespace {
 
@@ -33,29 +34,12 @@ protected:
     }
 };
 
-// Lines of a table, each with its CR LF; a trailing part without one is
-// returned as a last, unterminated line.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end + 2 - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 TEST_F(TextCopyTest, OneChannelExampleLines) {
     Ch1Samples[1] = 200;
     Ch2Samples[1] = 0;  // not exported in "CH 1"
     Mode(0);
     CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
-    const std::vector<std::string> lines = Lines(ReadClipboardText());
+    const std::vector<std::string> lines = TableLines(ReadClipboardText());
     ASSERT_EQ(lines.size(), 1000u);
     EXPECT_EQ(lines[0], "0\t0\r\n");
     EXPECT_EQ(lines[1], "0,100098\t5,72549\r\n");
@@ -70,20 +54,26 @@ struct LineCase {
 };
 
 TEST_F(TextCopyTest, LinesOfEachModeAndScale) {
+    // Time of row r: r / 1023 x s/div x 10 x 1000 x 1.024 ms; volts:
+    // (raw - 127) / 255 x V/div x 10.
     const LineCase cases[] = {
+        // -127 / 255 x 20 = -9.96078; 128 / 255 x 0.05 = 0.025098
         {2, 0, 255, 2.0, FIVE_MV, TEN_MS, 0, "0\t-9,96078\t0,025098\r\n"},
+        // 999 / 1023 x 102.4 = 99.9977 ms
         {2, 0, 255, 2.0, FIVE_MV, TEN_MS, 999, "99,9977\t-9,96078\t0,025098\r\n"},
-        {1, 0, 255, 5.0, 2.0, TEN_MS, 0, "0\t10,0392\r\n"},  // channel 2 alone
+        {1, 0, 255, 5.0, 2.0, TEN_MS, 0, "0\t10,0392\r\n"},  // channel 2 alone: 128 / 255 x 20
         {1, 0, 255, 5.0, 2.0, TEN_MS, 999, "99,9977\t10,0392\r\n"},
-        {0, 127, 0, 2.0, 2.0, TENTH_US, 1, "1,00098e-06\t0\r\n"},  // the exponent form
-        {-1, 255, 0, 2.0, 2.0, TEN_MS, 2, "0,200196\t10,0392\t-9,96078\r\n"},  // no mode chosen
+        // 1 / 1023 x 1.024e-3 = 1.00098e-06 ms, the exponent form
+        {0, 127, 0, 2.0, 2.0, TENTH_US, 1, "1,00098e-06\t0\r\n"},
+        // no mode chosen: both channels; 2 / 1023 x 102.4 = 0.200196 ms
+        {-1, 255, 0, 2.0, 2.0, TEN_MS, 2, "0,200196\t10,0392\t-9,96078\r\n"},
     };
     for (const LineCase& c : cases) {
         FillSamples(Ch1Samples, c.ch1);
         FillSamples(Ch2Samples, c.ch2);
         Mode(c.mode);
         CopyAsText(hDlg, c.ch1VoltsPerDiv, c.ch2VoltsPerDiv, c.secondsPerDiv);
-        const std::vector<std::string> lines = Lines(ReadClipboardText());
+        const std::vector<std::string> lines = TableLines(ReadClipboardText());
         ASSERT_EQ(lines.size(), 1000u) << "mode " << c.mode;
         EXPECT_EQ(lines[static_cast<size_t>(c.row)], c.line) << "mode " << c.mode << " row " << c.row;
     }
@@ -93,7 +83,7 @@ TEST_F(TextCopyTest, NeverReadBuffersGiveAThousandCrLfLines) {
     Mode(0);
     CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
     const std::string text = ReadClipboardText();
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = TableLines(text);
     ASSERT_EQ(lines.size(), 1000u);
     for (const std::string& line : lines) {
         ASSERT_GE(line.size(), 5u);
@@ -116,7 +106,7 @@ TEST_F(TextCopyTest, ALongBothChannelTableReachesTheClipboardWhole) {
     const std::string text = ReadClipboardText();
     EXPECT_EQ(text.size(), 34879u);
     EXPECT_EQ(text, EditText());
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = TableLines(text);
     ASSERT_EQ(lines.size(), 1000u);
     EXPECT_EQ(lines[1], "1,00098e-06\t-0,0247059\t-0,0247059\r\n");
     EXPECT_EQ(lines.back(), "0,000999977\t-0,0247059\t-0,0247059\r\n");
@@ -152,10 +142,10 @@ TEST_F(TextCopyTest, TheSameBytesUnderForeignLocales) {
     Mode(2);
     CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
     const std::string plain = ReadClipboardText();
-    ASSERT_EQ(Lines(plain).size(), 1000u);
+    ASSERT_EQ(TableLines(plain).size(), 1000u);
     // Row 1: 1 / 1023 x 1e-7 s x 10 x 1000 x 1.024 = 1.00098e-06 ms;
     // (1 - 127) / 255 x 2 V x 10 = -9.88235 V; (254 - 127) / 255 x 5 mV x 10 = 0.024902 V.
-    ASSERT_EQ(Lines(plain)[1], "1,00098e-06\t-9,88235\t0,024902\r\n");
+    ASSERT_EQ(TableLines(plain)[1], "1,00098e-06\t-9,88235\t0,024902\r\n");
 
     for (const char* name : NUMBER_TEST_LOCALES) {
         const ProcessLocale locale(name);
@@ -163,7 +153,7 @@ TEST_F(TextCopyTest, TheSameBytesUnderForeignLocales) {
         CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
         const std::string foreign = ReadClipboardText();
         EXPECT_TRUE(foreign == plain) << name << " (decimal sign \"" << locale.DecimalPoint()
-                                      << "\"): row 1 reads " << Lines(foreign)[1];
+                                      << "\"): row 1 reads " << TableLines(foreign)[1];
     }
 }
 
