@@ -153,7 +153,7 @@ TEST_F(TextCopyTest, TheSameBytesUnderForeignLocales) {
         CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
         const std::string foreign = ReadClipboardText();
         EXPECT_TRUE(foreign == plain) << name << " (decimal sign \"" << locale.DecimalPoint()
-                                      << "\"): row 1 reads " << TableLines(foreign)[1];
+                                      << "\"): the table begins " << foreign.substr(0, 60);
     }
 }
 
