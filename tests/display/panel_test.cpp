@@ -299,8 +299,8 @@ TEST_F(PanelTest, LabelsAreTheSameBytesUnderForeignLocales) {
     }
 }
 
-// The locales above are only a test of the guard while their decimal
-// signs are neither the C point nor the comma the table writes.
+// The locales above test the C formatting only while German's decimal sign
+// is the comma and Pashto's neither a point nor a comma.
 TEST(NumberLocales, HaveTheirOwnDecimalSigns) {
     const struct {
         const char* name;
