@@ -3,23 +3,24 @@
 #include <benchmark/benchmark.h>
 
 #include "app/ids.h"
+#include "app/maindlg.h"
 #include "export/textcopy.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/main_dialog.h"
 
 namespace {
 
 // Argument: channel mode.
 void BM_CopyAsText(benchmark::State& state) {
-    const HWND hDlg = CreateScopeTestDialog();
+    const HWND hDlg = OpenMainDialog(MainDlgProc);
     if (!hDlg) {
-        state.SkipWithError("the test dialog could not be made");
+        state.SkipWithError("the main dialog could not be made");
         return;
     }
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>(i & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>(i & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
     }
     SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(state.range(0)), 0);
     for (auto _ : state) {
@@ -27,7 +28,7 @@ void BM_CopyAsText(benchmark::State& state) {
     }
     state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * TEXT_ROWS,
                                                       benchmark::Counter::kIsRate);
-    DestroyScopeTestDialog(hDlg);
+    CloseMainDialog(hDlg);
 }
 BENCHMARK(BM_CopyAsText)
     ->ArgName("mode")

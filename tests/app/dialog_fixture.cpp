@@ -4,23 +4,11 @@
 #include "app/ids.h"
 #include "app/karvo.h"
 #include "app/maindlg.h"
-#include "display/panel.h"
 #include "link/ppi.h"
-#include "platform/win/resource.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
-#include "res/resources.h"
-#include "signal/samples.h"
 
 DIALOG_WATCH Watch;
-
-namespace {
-
-uint16_t TestCh1[SAMPLE_COUNT];
-uint16_t TestCh2[SAMPLE_COUNT];
-POINT TestPoints[SAMPLE_COUNT];
-
-}  // namespace
 
 BOOL WatchedMainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DRAWITEM &&
@@ -36,32 +24,9 @@ BOOL WatchedMainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     return MainDlgProc(hDlg, message, wParam, lParam);
 }
 
-void ResetProgramState() {
-    TimeDivIndex = 4;
-    Ch1VoltIndex = 3;
-    Ch2VoltIndex = 3;
-    ChannelMode = 0;
-    AutoScanOn = 0;
-    BitBltOn = 1;
-    PpiBase = PPI_DEFAULT_BASE;
-    PortAShadow = 0;
-    hAppInstance = RegisterModule(&KarvoResources);
-    ClearMessageBoxLog();
-    ClearWinHelpLog();
-    SetMessageBoxAutoClose(true, 0);
-}
-
 void MainDialogTest::SetUp() {
-    ResetProgramState();
+    PrepareMainDialog();
     hInstance = hAppInstance;
-    Ch1Samples = TestCh1;
-    Ch2Samples = TestCh2;
-    TracePoints = TestPoints;
-    for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        TestCh1[i] = 0;
-        TestCh2[i] = 0;
-    }
-    hDialogFont = CreateFont(12, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "helv");
     AnswerNotReady();
     port.Install();
 
@@ -81,11 +46,7 @@ void MainDialogTest::TearDown() {
         DestroyWindow(hDlg);
     }
     RestorePortAndClock();
-    DeleteObject(hDialogFont);
-    hDialogFont = nullptr;
-    Ch1Samples = nullptr;
-    Ch2Samples = nullptr;
-    TracePoints = nullptr;
+    ReleaseMainDialog();
     SetMessageBoxAutoClose(false);
 }
 
@@ -109,5 +70,11 @@ void MainDialogTest::AnswerReadyForReset() {
     port.portCScript = {STATUS_RFR};
     port.portCNext = 0;
 }
+
+void MainDialogTest::Select(int id, int row) {
+    SendDlgItemMessage(hDlg, id, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
+void MainDialogTest::ChooseFocus(int widthPx) { ClickControl(Item(IDC_FOCUS1 + widthPx - 1)); }
 
 bool MainDialogTest::Released() const { return LiveGdiObjectCount() == gdiBeforeDialog; }

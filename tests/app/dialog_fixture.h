@@ -1,7 +1,8 @@
 // The main dialog as the tests run it: made modeless from the program's own
 // template "KARVO" with MainDlgProc behind a thin watcher that counts full
 // repaints and timer ticks, over buffers of the test's own and a recording
-// card in the port seam.
+// card in the port seam. The panel, copy and karvo-read tests paint and copy
+// from this dialog too.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/wintypes.h"
+#include "tests/app/main_dialog.h"
 #include "tests/link/recording_port.h"
 
 // What the watcher saw since the last Reset.
@@ -28,9 +30,7 @@ extern DIALOG_WATCH Watch;
 
 BOOL WatchedMainDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Puts the program-wide selections back to their start values, points the
-// sample buffers at the test's own, registers the module and makes the
-// dialog font, installs the recording card and opens the dialog.
+// PrepareMainDialog, the recording card installed and the dialog opened.
 class MainDialogTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -46,6 +46,11 @@ protected:
     void AnswerNotReady();
     void AnswerReadyForScan();
     void AnswerReadyForReset();
+    // Sets a list's row as the program would, without a notification.
+    void Select(int id, int row);
+    // Clicks focus button 1, 2 or 3 as the user would (the trace pens get
+    // that width in pixels, and the panel is repainted).
+    void ChooseFocus(int widthPx);
     // True once the dialog has given back its three pens.
     bool Released() const;
 
@@ -54,7 +59,3 @@ protected:
     HWND hDlg = nullptr;
     int gdiBeforeDialog = 0;  // live GDI objects before the dialog made its pens
 };
-
-// Starts the program-wide selections, buffers and font afresh (shared with
-// the WinMain tests, which make their own buffers through WinMain).
-void ResetProgramState();

@@ -1,50 +1,47 @@
-// The scope panel painted in a small dialog: the labels of each channel
+// The scope panel painted in the main dialog: the labels of each channel
 // mode, the trace colours and widths, the same picture with and without
 // off-screen composition, the paint skipped when no bitmap can be had, no
 // GDI object left behind, and labels that ignore the process locale.
 #include "display/panel.h"
 
 #include <algorithm>
-#include <clocale>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/ids.h"
-#include "display/geometry.h"
+#include "app/maindlg.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
+#include "tests/app/dialog_fixture.h"
 #include "tests/display/canvas.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/display/number_locales.h"
 
 namespace {
 
 constexpr int ROW_2V = 3;  // "2 V"
 constexpr int ROW_1V = 4;  // "1 V"
 
-class PanelTest : public testing::Test {
+class PanelTest : public MainDialogTest {
 protected:
     void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
-        ASSERT_GT(PanelRect.right, 100);
-        ASSERT_GT(PanelRect.bottom, 100);
+        MainDialogTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(PanelRect.right, PANEL_WIDTH_PX);
+        ASSERT_EQ(PanelRect.bottom, PANEL_HEIGHT_PX);
         ASSERT_TRUE(MakeCanvas(&canvas, PanelRect.right, PanelRect.bottom));
     }
     void TearDown() override {
         FreeCanvas(&canvas);
-        DestroyScopeTestDialog(hDlg);
-        BitBltOn = 1;
+        MainDialogTest::TearDown();
     }
 
     std::string Text(int id) {
         char buffer[256] = {};
         GetWindowText(GetDlgItem(hDlg, id), buffer, sizeof buffer);
         return buffer;
-    }
-    void Select(int id, int row) {
-        SendDlgItemMessage(hDlg, id, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
     }
     // PaintPanel straight onto the canvas, as WM_DRAWITEM would call it
     // (the item's rectangle is the panel's unless one is given).
@@ -60,13 +57,11 @@ protected:
     }
     CLIPBOARD_IMAGE ScreenPicture() {
         CLIPBOARD_IMAGE picture;
-        RepaintScopePanel(hDlg);
+        RepaintPanel(hDlg);
         EXPECT_TRUE(GetWindowPicture(GetDlgItem(hDlg, IDC_PANEL), &picture));
         return picture;
     }
-    int TraceRow(uint16_t raw) { return MapY(raw, 0.0, 255.0, PanelRect); }
 
-    HWND hDlg = nullptr;
     TEST_CANVAS canvas;
 };
 
@@ -82,19 +77,25 @@ struct LabelCase {
 };
 
 TEST_F(PanelTest, LabelsShowTheMeasurementsOfTheChannelMode) {
+    // The volts of a flat channel are (raw - 127) / 255 x V/div x 10; its
+    // mean is that value and its RMS the value's size.
     const LabelCase cases[] = {
+        // 128 / 255 x 2 V x 10 = 10.039
         {0, 255, 127, FLAT, ROW_2V, ROW_1V, "Ar. Mittelwert: 10.04 Volt", "TRUE RMS: 10.04 Volt"},
+        // -127 / 255 x 2 V x 10 = -9.961
         {0, 0, 255, FLAT, ROW_2V, ROW_1V, "Ar. Mittelwert: -9.96 Volt", "TRUE RMS: 9.96 Volt"},
         {0, 127, 255, FLAT, ROW_2V, ROW_2V, "Ar. Mittelwert: 0.00 Volt", "TRUE RMS: 0.00 Volt"},
+        // channel 2 at 1 V: -127 / 255 x 10 = -4.980 and +4.980 in turn
         {1, 255, 0, ALTERNATE_0_254, ROW_2V, ROW_1V, "Ar. Mittelwert: 0.00 Volt", "TRUE RMS: 4.98 Volt"},
+        // channel 2 at 2 V: 128 / 255 x 2 V x 10 = 10.039
         {1, 255, 255, FLAT, ROW_1V, ROW_2V, "Ar. Mittelwert: 10.04 Volt", "TRUE RMS: 10.04 Volt"},
         {2, 255, 0, FLAT, ROW_2V, ROW_2V, "", ""},
     };
     for (const LabelCase& c : cases) {
-        FillSamples(ScopeTestCh1, c.ch1);
-        FillSamples(ScopeTestCh2, c.ch2);
+        FillSamples(Ch1Samples, c.ch1);
+        FillSamples(Ch2Samples, c.ch2);
         if (c.pattern == ALTERNATE_0_254) {
-            uint16_t* shown = c.mode == 0 ? ScopeTestCh1 : ScopeTestCh2;
+            uint16_t* shown = c.mode == 0 ? Ch1Samples : Ch2Samples;
             for (int i = 0; i < SAMPLE_COUNT; ++i) shown[i] = (i % 2) ? 254 : 0;
         }
         Select(IDC_CHANNEL, c.mode);
@@ -116,11 +117,11 @@ TEST_F(PanelTest, LabelsShowTheMeasurementsOfTheChannelMode) {
 }
 
 TEST_F(PanelTest, NoChannelChosenDrawsNoTraceAndKeepsTheLabels) {
-    FillSamples(ScopeTestCh1, 255);
+    FillSamples(Ch1Samples, 255);
     PaintOnCanvas();
     ASSERT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 10.04 Volt");
     Select(IDC_CHANNEL, -1);
-    FillSamples(ScopeTestCh1, 0);
+    FillSamples(Ch1Samples, 0);
     PaintOnCanvas();
     EXPECT_EQ(ChannelMode, -1);
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 10.04 Volt");
@@ -132,7 +133,7 @@ TEST_F(PanelTest, NoChannelChosenDrawsNoTraceAndKeepsTheLabels) {
 }
 
 TEST_F(PanelTest, AVoltListWithoutSelectionKeepsTheLabelsAndTheLastRow) {
-    FillSamples(ScopeTestCh1, 255);
+    FillSamples(Ch1Samples, 255);
     Select(IDC_CH1_VDIV, ROW_1V);
     PaintOnCanvas();
     ASSERT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.02 Volt");
@@ -141,9 +142,9 @@ TEST_F(PanelTest, AVoltListWithoutSelectionKeepsTheLabelsAndTheLastRow) {
     if (SendDlgItemMessage(hDlg, IDC_CH1_VDIV, CB_GETCURSEL, 0, 0) != CB_ERR) {
         GTEST_SKIP() << "the list cannot be left without a selection";
     }
-    FillSamples(ScopeTestCh1, 200);
+    FillSamples(Ch1Samples, 200);
     PaintOnCanvas();
-    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);  // the trace is drawn
+    EXPECT_EQ(GetPixel(canvas.dc, 21, ROW_OF_RAW_200), PIXEL_GREEN);  // the trace is drawn
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.02 Volt");
     EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 5.02 Volt");
     // Still a row of the table for whoever reads the selection next.
@@ -151,44 +152,42 @@ TEST_F(PanelTest, AVoltListWithoutSelectionKeepsTheLabelsAndTheLastRow) {
 }
 
 TEST_F(PanelTest, SwitchingFromBothChannelsBackFillsTheLabelsAgain) {
-    FillSamples(ScopeTestCh1, 0);
-    ChooseScopeList(hDlg, IDC_CHANNEL, 2);
+    FillSamples(Ch1Samples, 0);
+    ChooseListItem(Item(IDC_CHANNEL), 2);
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
     EXPECT_EQ(Text(IDC_RMS_LABEL), "");
-    ChooseScopeList(hDlg, IDC_CHANNEL, 0);
+    ChooseListItem(Item(IDC_CHANNEL), 0);
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: -9.96 Volt");
     EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 9.96 Volt");
 }
 
 TEST_F(PanelTest, BlackScreenGreyGraticuleAndAGreenCentreLine) {
     PaintOnCanvas();
-    const int centre = TraceRow(SAMPLE_CENTER);
-    EXPECT_EQ(centre, PanelRect.bottom - static_cast<int>(RoundHalfAway(127.0 / 255.0 * PanelRect.bottom)));
     EXPECT_EQ(GetPixel(canvas.dc, 20, 3), PIXEL_BLACK);
     EXPECT_EQ(GetPixel(canvas.dc, 0, 3), PIXEL_GREY);
     EXPECT_EQ(GetPixel(canvas.dc, PanelRect.right - 1, 3), PIXEL_GREY);
     EXPECT_EQ(GetPixel(canvas.dc, 3, PanelRect.bottom - 1), PIXEL_GREY);
     for (int x = 1; x < PanelRect.right - 1; x += 7) {
-        EXPECT_EQ(GetPixel(canvas.dc, x, centre), PIXEL_GREEN) << x;
+        EXPECT_EQ(GetPixel(canvas.dc, x, ROW_OF_RAW_127), PIXEL_GREEN) << x;
     }
 }
 
 TEST_F(PanelTest, BothChannelsShowGreenOverRed) {
-    FillSamples(ScopeTestCh1, 200);
-    FillSamples(ScopeTestCh2, 50);
+    FillSamples(Ch1Samples, 200);
+    FillSamples(Ch2Samples, 50);
     Select(IDC_CHANNEL, 2);
     PaintOnCanvas();
-    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
-    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(50)), PIXEL_RED);
+    EXPECT_EQ(GetPixel(canvas.dc, 21, ROW_OF_RAW_200), PIXEL_GREEN);
+    EXPECT_EQ(GetPixel(canvas.dc, 21, ROW_OF_RAW_50), PIXEL_RED);
 
-    FillSamples(ScopeTestCh2, 200);  // the same line: channel 1 covers channel 2
+    FillSamples(Ch2Samples, 200);  // the same line: channel 1 covers channel 2
     PaintOnCanvas();
-    EXPECT_EQ(GetPixel(canvas.dc, 21, TraceRow(200)), PIXEL_GREEN);
-    EXPECT_EQ(ColumnsOfColour(canvas, TraceRow(200), PIXEL_RED), std::vector<int>{});
+    EXPECT_EQ(GetPixel(canvas.dc, 21, ROW_OF_RAW_200), PIXEL_GREEN);
+    EXPECT_EQ(ColumnsOfColour(canvas, ROW_OF_RAW_200, PIXEL_RED), std::vector<int>{});
 }
 
 TEST_F(PanelTest, TheGraticuleFillsTheItemAndTheTracesThePanelRectOfTheStart) {
-    FillSamples(ScopeTestCh1, 255);  // a trace along the top row
+    FillSamples(Ch1Samples, 255);  // a trace along the top row
     const RECT started = PanelRect;
     PanelRect = RECT{0, 0, 100, 100};
     PaintOnCanvas(ODA_DRAWENTIRE, &started);
@@ -201,10 +200,10 @@ TEST_F(PanelTest, TheGraticuleFillsTheItemAndTheTracesThePanelRectOfTheStart) {
 
 TEST_F(PanelTest, ThePictureIsTheSameWithAndWithoutOffScreenComposition) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>((i * 7) & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - ((i * 3) & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>((i * 7) & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - ((i * 3) & 0xFF));
     }
-    ChooseScopeFocus(hDlg, 2);
+    ChooseFocus(2);
     for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
         Select(IDC_CHANNEL, mode);
         BitBltOn = 1;
@@ -223,7 +222,7 @@ TEST_F(PanelTest, ThePictureIsTheSameWithAndWithoutOffScreenComposition) {
 
 TEST_F(PanelTest, TheTraceHasTheWidthOfTheChosenFocus) {
     for (int width = 1; width <= 3; ++width) {
-        ChooseScopeFocus(hDlg, width);
+        ChooseFocus(width);
         const CLIPBOARD_IMAGE picture = ScreenPicture();
         ASSERT_EQ(picture.width, PanelRect.right);
         int green = 0;
@@ -236,15 +235,18 @@ TEST_F(PanelTest, TheTraceHasTheWidthOfTheChosenFocus) {
 
 TEST_F(PanelTest, FocusAndSelectionChangesAreNotDrawn) {
     FillCanvas(canvas, WHITE_BRUSH);
+    SetDlgItemText(hDlg, IDC_MEAN_LABEL, "stale");
     PaintOnCanvas(ODA_FOCUS);
     PaintOnCanvas(ODA_SELECT);
     EXPECT_EQ(ColumnsOfColour(canvas, 3, PIXEL_WHITE).size(), static_cast<size_t>(canvas.width));
     EXPECT_EQ(RowsOfColour(canvas, 0, PIXEL_WHITE).size(), static_cast<size_t>(canvas.height));
-    EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "stale");
 }
 
 TEST_F(PanelTest, NoOffScreenBitmapSkipsTheWholePaint) {
     FillCanvas(canvas, WHITE_BRUSH);
+    SetDlgItemText(hDlg, IDC_MEAN_LABEL, "stale");
+    SetDlgItemText(hDlg, IDC_RMS_LABEL, "stale");
     const int before = LiveGdiObjectCount();
     FailBitmapCreations(1);
     PaintOnCanvas();
@@ -253,8 +255,8 @@ TEST_F(PanelTest, NoOffScreenBitmapSkipsTheWholePaint) {
     for (int y = 0; y < canvas.height; y += 5) {
         ASSERT_EQ(ColumnsOfColour(canvas, y, PIXEL_WHITE).size(), static_cast<size_t>(canvas.width)) << y;
     }
-    EXPECT_EQ(Text(IDC_MEAN_LABEL), "");
-    EXPECT_EQ(Text(IDC_RMS_LABEL), "");
+    EXPECT_EQ(Text(IDC_MEAN_LABEL), "stale");
+    EXPECT_EQ(Text(IDC_RMS_LABEL), "stale");
     PaintOnCanvas();  // the next paint works again
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 0.00 Volt");
 }
@@ -266,42 +268,51 @@ TEST_F(PanelTest, DirectPaintingNeedsNoBitmap) {
     PaintOnCanvas();
     FailBitmapCreations(0);
     EXPECT_EQ(GetPixel(canvas.dc, 20, 3), PIXEL_BLACK);
-    EXPECT_EQ(GetPixel(canvas.dc, 20, TraceRow(SAMPLE_CENTER)), PIXEL_GREEN);
+    EXPECT_EQ(GetPixel(canvas.dc, 20, ROW_OF_RAW_127), PIXEL_GREEN);
     EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 0.00 Volt");
 }
 
 TEST_F(PanelTest, PaintingLeavesNoGdiObjectBehind) {
-    RepaintScopePanel(hDlg);
+    RepaintPanel(hDlg);
     const int before = LiveGdiObjectCount();
     for (int k = 0; k < 300; ++k) {
         BitBltOn = static_cast<int16_t>(k % 2);
         Select(IDC_CHANNEL, (k / 2) % 3);
-        RepaintScopePanel(hDlg);
+        RepaintPanel(hDlg);
         PaintOnCanvas();
     }
     EXPECT_EQ(LiveGdiObjectCount(), before);
 }
 
-TEST_F(PanelTest, LabelsAreTheSameBytesUnderAGermanLocale) {
-    FillSamples(ScopeTestCh1, 200);
-    PaintOnCanvas();
-    const std::string mean = Text(IDC_MEAN_LABEL);
-    const std::string rms = Text(IDC_RMS_LABEL);
-    ASSERT_EQ(mean, "Ar. Mittelwert: 5.73 Volt");
-    ASSERT_EQ(rms, "TRUE RMS: 5.73 Volt");
-
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+// (200 - 127) / 255 x 2 V x 10 = 5.72549 V in every sample: mean and RMS
+// print as 5.73 with a point whatever the process locale's decimal sign.
+TEST_F(PanelTest, LabelsAreTheSameBytesUnderForeignLocales) {
+    FillSamples(Ch1Samples, 200);
+    for (const char* name : NUMBER_TEST_LOCALES) {
+        const ProcessLocale locale(name);
+        ASSERT_EQ(locale.Problem(), "");
+        SetDlgItemText(hDlg, IDC_MEAN_LABEL, "");
+        SetDlgItemText(hDlg, IDC_RMS_LABEL, "");
+        PaintOnCanvas();
+        EXPECT_EQ(Text(IDC_MEAN_LABEL), "Ar. Mittelwert: 5.73 Volt") << name;
+        EXPECT_EQ(Text(IDC_RMS_LABEL), "TRUE RMS: 5.73 Volt") << name;
     }
-    SetDlgItemText(hDlg, IDC_MEAN_LABEL, "");
-    SetDlgItemText(hDlg, IDC_RMS_LABEL, "");
-    PaintOnCanvas();
-    const std::string germanMean = Text(IDC_MEAN_LABEL);
-    const std::string germanRms = Text(IDC_RMS_LABEL);
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(germanMean, mean);
-    EXPECT_EQ(germanRms, rms);
+}
+
+// The locales above test the C formatting only while German's decimal sign
+// is the comma and Pashto's neither a point nor a comma.
+TEST(NumberLocales, HaveTheirOwnDecimalSigns) {
+    const struct {
+        const char* name;
+        const char* decimalPoint;
+    } expected[] = {{"de_DE.UTF-8", ","}, {"ps_AF.UTF-8", "\xD9\xAB"}};  // U+066B in UTF-8
+    ASSERT_EQ(std::size(expected), std::size(NUMBER_TEST_LOCALES));
+    for (size_t k = 0; k < std::size(expected); ++k) {
+        ASSERT_STREQ(NUMBER_TEST_LOCALES[k], expected[k].name);
+        const ProcessLocale locale(expected[k].name);
+        ASSERT_EQ(locale.Problem(), "");
+        EXPECT_EQ(locale.DecimalPoint(), expected[k].decimalPoint) << expected[k].name;
+    }
 }
 
 }  // namespace

@@ -2,15 +2,14 @@
 # A trace that cannot be written (/dev/full, a small file system that fills)
 # ends at a whole line, is told once on stderr and once in the stop box, and
 # the program goes on; a trace that reaches --trace-limit ends with a line
-# saying so and one line on stderr, without a box.
+# saying so and one line on stderr, without a box. Only the small file
+# system needs a mount: as root, or as anyone where user namespaces let
+# unshare -rm mount a tmpfs; without either that case alone is skipped.
 . "$(dirname "$0")/lib.sh"
 
-SMALL="$E2E_WORK/small"
-small_cleanup() {
-    mountpoint -q "$SMALL" 2>/dev/null && umount "$SMALL"
-    e2e_cleanup
-}
-trap small_cleanup EXIT
+SMALL="$E2E_WORK/small"        # the 64k tmpfs, inside karvo's mount namespace
+SMALL_COPY="$E2E_WORK/small-trace"  # its trace, copied out when karvo ends
+REAL_KARVO=$KARVO
 
 start_display
 
@@ -50,16 +49,6 @@ EXPECT_BOX=1
 run_scan --trace /dev/full
 one_trace_line "writing the port trace \"/dev/full\" failed: No space left on device"
 
-mkdir "$SMALL"
-if ! mount -t tmpfs -o size=64k tmpfs "$SMALL" 2>"$E2E_WORK/mount.log"; then
-    echo "SKIP: cannot mount a small tmpfs (needs root): $(cat "$E2E_WORK/mount.log")"
-    exit "$E2E_SKIP"
-fi
-run_scan --trace "$SMALL/trace"
-one_trace_line "No space left on device; the trace ends after its last whole line"
-whole_lines "$SMALL/trace"
-head -n 1 "$SMALL/trace" | grep -qx 'out 0x303 0x80' || fail "the full trace does not begin with the scan"
-
 EXPECT_BOX=0
 run_scan --trace "$E2E_WORK/limited" --trace-limit 100k
 one_trace_line "reached its limit of 102400 bytes"
@@ -68,4 +57,50 @@ size=$(stat -c %s "$E2E_WORK/limited")
 [ "$size" -le 102400 ] && [ "$size" -gt $((102400 - 16)) ] || fail "the limited trace holds $size bytes"
 [ "$(tail -n 1 "$E2E_WORK/limited")" = "# trace limit of 102400 bytes reached; later accesses are not recorded" ] ||
     fail "the limited trace ends with \"$(tail -n 1 "$E2E_WORK/limited")\""
+
+# The small file system lives in a mount namespace of karvo's own: root
+# makes one with unshare -m, anyone else with unshare -rm, where a user
+# namespace maps the caller to root. A wrapper in karvo's place mounts the
+# tmpfs there, runs karvo and copies the trace out before the namespace,
+# and the tmpfs with it, goes away.
+if [ "$(id -u)" -eq 0 ]; then
+    UNSHARE=(unshare -m)
+else
+    UNSHARE=(unshare -rm)
+fi
+mkdir "$SMALL"
+if ! "${UNSHARE[@]}" mount -t tmpfs -o size=64k tmpfs "$SMALL" 2>"$E2E_WORK/mount.log"; then
+    echo "SKIP (small tmpfs case only): \"${UNSHARE[*]} mount -t tmpfs\" failed: $(cat "$E2E_WORK/mount.log");" \
+        "it needs root, or user namespaces for an unprivileged user (sysctl kernel.unprivileged_userns_clone=1)"
+    echo "PASS (the /dev/full and --trace-limit cases)"
+    exit 0
+fi
+KARVO="$E2E_WORK/karvo-in-small-fs"
+{
+    echo '#!/bin/bash'
+    printf 'small=%q copy=%q karvo=%q\n' "$SMALL" "$SMALL_COPY" "$REAL_KARVO"
+    printf 'unshare_command=(%s)\n' "$(printf '%q ' "${UNSHARE[@]}")"
+    cat <<'WRAPPER'
+# Enters the namespace first, under the same process id, so that the test
+# waits for and ends this process as it would karvo itself.
+if [ -z "${KARVO_SMALL_FS:-}" ]; then
+    KARVO_SMALL_FS=1 exec "${unshare_command[@]}" "$0" "$@"
+fi
+mount -t tmpfs -o size=64k tmpfs "$small" || exit 125
+"$karvo" "$@" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' TERM
+rc=0
+wait "$pid" || rc=$?
+cp "$small/trace" "$copy" 2>/dev/null
+exit "$rc"
+WRAPPER
+} >"$KARVO"
+chmod +x "$KARVO"
+
+EXPECT_BOX=1
+run_scan --trace "$SMALL/trace"
+one_trace_line "No space left on device; the trace ends after its last whole line"
+whole_lines "$SMALL_COPY"
+head -n 1 "$SMALL_COPY" | grep -qx 'out 0x303 0x80' || fail "the full trace does not begin with the scan"
 echo "PASS"

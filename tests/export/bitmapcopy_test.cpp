@@ -11,31 +11,29 @@
 #include <gtest/gtest.h>
 
 #include "app/ids.h"
-#include "display/geometry.h"
 #include "display/panel.h"
 #include "export/textcopy.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
 #include "tests/display/canvas.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/dialog_fixture.h"
 
 namespace {
 
 constexpr BOOL COLOUR = 0;
 constexpr BOOL BLACK_WHITE = 1;
 
-class BitmapCopyTest : public testing::Test {
+class BitmapCopyTest : public MainDialogTest {
 protected:
     void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
+        MainDialogTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(GetClientRect(GetDlgItem(hDlg, IDC_PANEL), &panel));
-        ASSERT_GT(panel.right, 100);
+        ASSERT_EQ(panel.right, PANEL_WIDTH_PX);
+        ASSERT_EQ(panel.bottom, PANEL_HEIGHT_PX);
     }
-    void TearDown() override { DestroyScopeTestDialog(hDlg); }
-
-    void Mode(int mode) { SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(mode), 0); }
+    void Mode(int mode) { Select(IDC_CHANNEL, mode); }
     CLIPBOARD_IMAGE Copy(BOOL blackWhite) {
         CopyAsBitmap(hDlg, blackWhite);
         CLIPBOARD_IMAGE image;
@@ -53,9 +51,7 @@ protected:
         for (int row = y - 3; row <= y + 3; ++row) count += Pixel(image, x, row) == colour;
         return count;
     }
-    int TraceRow(uint16_t raw) { return MapY(raw, 0.0, 255.0, panel); }
 
-    HWND hDlg = nullptr;
     RECT panel = {};
 };
 
@@ -66,15 +62,15 @@ TEST_F(BitmapCopyTest, ColourCopyIsTheScreenWithoutLabels) {
     EXPECT_EQ(Pixel(image, 20, 3), PIXEL_BLACK);
     EXPECT_EQ(Pixel(image, 0, 3), PIXEL_GREY);
     EXPECT_EQ(Pixel(image, panel.right - 1, 3), PIXEL_GREY);
-    EXPECT_EQ(Pixel(image, 20, TraceRow(SAMPLE_CENTER)), PIXEL_GREEN);
+    EXPECT_EQ(Pixel(image, 20, ROW_OF_RAW_127), PIXEL_GREEN);
     const std::set<COLORREF> colours(image.pixels.begin(), image.pixels.end());
     EXPECT_EQ(colours, (std::set<COLORREF>{PIXEL_BLACK, PIXEL_GREY, PIXEL_GREEN}));
 }
 
 TEST_F(BitmapCopyTest, BlackAndWhiteCopyHoldsOnlyBlackAndWhite) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>((i * 5) & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>((i * 5) & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
     }
     for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
         Mode(mode);
@@ -85,17 +81,16 @@ TEST_F(BitmapCopyTest, BlackAndWhiteCopyHoldsOnlyBlackAndWhite) {
         EXPECT_EQ(Pixel(image, 0, 3), PIXEL_BLACK);
         EXPECT_EQ(Pixel(image, 3, panel.bottom - 1), PIXEL_BLACK);
     }
-    FillSamples(ScopeTestCh1, SAMPLE_CENTER);
+    FillSamples(Ch1Samples, SAMPLE_CENTER);
     Mode(0);
-    EXPECT_EQ(Pixel(Copy(BLACK_WHITE), 20, TraceRow(SAMPLE_CENTER)), PIXEL_BLACK);
+    EXPECT_EQ(Pixel(Copy(BLACK_WHITE), 20, ROW_OF_RAW_127), PIXEL_BLACK);
 }
 
 TEST_F(BitmapCopyTest, TracesAreAsWideAsTheChosenFocusAndAsOnTheScreen) {
-    constexpr uint16_t RAW = 150;  // a trace row four rows clear of the graticule
-    FillSamples(ScopeTestCh1, RAW);
-    const int row = TraceRow(RAW);
+    FillSamples(Ch1Samples, 150);  // a trace row four rows clear of the graticule
+    const int row = ROW_OF_RAW_150;
     for (int width = 1; width <= 3; ++width) {
-        ChooseScopeFocus(hDlg, width);
+        ChooseFocus(width);
         CLIPBOARD_IMAGE screen;
         ASSERT_TRUE(GetWindowPicture(GetDlgItem(hDlg, IDC_PANEL), &screen));
         EXPECT_EQ(CountNear(screen, 20, row, PIXEL_GREEN), width);
@@ -105,31 +100,31 @@ TEST_F(BitmapCopyTest, TracesAreAsWideAsTheChosenFocusAndAsOnTheScreen) {
 }
 
 TEST_F(BitmapCopyTest, BothChannelsWithChannelOneOnTop) {
-    FillSamples(ScopeTestCh1, 200);
-    FillSamples(ScopeTestCh2, 50);
+    FillSamples(Ch1Samples, 200);
+    FillSamples(Ch2Samples, 50);
     Mode(2);
     CLIPBOARD_IMAGE image = Copy(COLOUR);
-    EXPECT_EQ(Pixel(image, 30, TraceRow(200)), PIXEL_GREEN);
-    EXPECT_EQ(Pixel(image, 30, TraceRow(50)), PIXEL_RED);
+    EXPECT_EQ(Pixel(image, 30, ROW_OF_RAW_200), PIXEL_GREEN);
+    EXPECT_EQ(Pixel(image, 30, ROW_OF_RAW_50), PIXEL_RED);
 
-    FillSamples(ScopeTestCh2, 200);
+    FillSamples(Ch2Samples, 200);
     image = Copy(COLOUR);
-    EXPECT_EQ(Pixel(image, 30, TraceRow(200)), PIXEL_GREEN);
+    EXPECT_EQ(Pixel(image, 30, ROW_OF_RAW_200), PIXEL_GREEN);
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), PIXEL_RED), 0);
 
     Mode(1);
     image = Copy(COLOUR);
-    EXPECT_EQ(Pixel(image, 30, TraceRow(200)), PIXEL_RED);
+    EXPECT_EQ(Pixel(image, 30, ROW_OF_RAW_200), PIXEL_RED);
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), PIXEL_GREEN), 0);
 }
 
 TEST_F(BitmapCopyTest, TracesAreScaledToThePanelAsItIsNow) {
-    FillSamples(ScopeTestCh1, 255);
+    FillSamples(Ch1Samples, 255);
     const RECT started = PanelRect;
     PanelRect = RECT{0, 0, 50, 50};  // what the screen would use; the copy ignores it
     const CLIPBOARD_IMAGE image = Copy(COLOUR);
     PanelRect = started;
-    EXPECT_EQ(Pixel(image, panel.right - 20, 0), PIXEL_GREEN);
+    EXPECT_EQ(Pixel(image, panel.right - 20, ROW_OF_RAW_255), PIXEL_GREEN);
 }
 
 TEST_F(BitmapCopyTest, NoBitmapLeavesTheClipboardAlone) {
@@ -145,7 +140,7 @@ TEST_F(BitmapCopyTest, NoBitmapLeavesTheClipboardAlone) {
 }
 
 TEST_F(BitmapCopyTest, CopyingLeavesNoGdiObjectBehind) {
-    ChooseScopeFocus(hDlg, 3);
+    ChooseFocus(3);
     Mode(2);
     CopyAsBitmap(hDlg, COLOUR);
     const int before = LiveGdiObjectCount();

@@ -1,10 +1,9 @@
 // The text export as another program reads it from the clipboard: the exact
 // bytes of the example lines, 1000 CR LF lines, the whole of a long "CH 12"
 // table, "No Memory" leaving everything as it was, and the same bytes under
-// a German locale.
+// locales with other decimal signs.
 #include "export/textcopy.h"
 
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,9 @@
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/dialog_fixture.h"
+#include "tests/display/number_locales.h"
+#include "tests/export/table_lines.h"
 
 namespace {
 
@@ -22,48 +23,23 @@ constexpr double TEN_MS = 0.01;             // seconds per division
 constexpr double TENTH_US = 0.0000001;      // ".1 us"
 constexpr double FIVE_MV = 0.005;           // volts per division
 
-class TextCopyTest : public testing::Test {
+class TextCopyTest : public MainDialogTest {
 protected:
-    void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
-    }
-    void TearDown() override { DestroyScopeTestDialog(hDlg); }
-
-    void Mode(int mode) { SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(mode), 0); }
+    void Mode(int mode) { Select(IDC_CHANNEL, mode); }
     std::string EditText() {
         const HWND edit = GetDlgItem(hDlg, IDC_EXPORT_EDIT);
         std::string text(static_cast<size_t>(GetWindowTextLength(edit)) + 1, '\0');
         text.resize(static_cast<size_t>(GetWindowText(edit, text.data(), static_cast<int>(text.size()))));
         return text;
     }
-
-    HWND hDlg = nullptr;
 };
 
-// Lines of a table, each with its CR LF; a trailing part without one is
-// returned as a last, unterminated line.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end + 2 - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 TEST_F(TextCopyTest, OneChannelExampleLines) {
-    ScopeTestCh1[1] = 200;
-    ScopeTestCh2[1] = 0;  // not exported in "CH 1"
+    Ch1Samples[1] = 200;
+    Ch2Samples[1] = 0;  // not exported in "CH 1"
     Mode(0);
     CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
-    const std::vector<std::string> lines = Lines(ReadClipboardText());
+    const std::vector<std::string> lines = TableLines(ReadClipboardText());
     ASSERT_EQ(lines.size(), 1000u);
     EXPECT_EQ(lines[0], "0\t0\r\n");
     EXPECT_EQ(lines[1], "0,100098\t5,72549\r\n");
@@ -78,20 +54,26 @@ struct LineCase {
 };
 
 TEST_F(TextCopyTest, LinesOfEachModeAndScale) {
+    // Time of row r: r / 1023 x s/div x 10 x 1000 x 1.024 ms; volts:
+    // (raw - 127) / 255 x V/div x 10.
     const LineCase cases[] = {
+        // -127 / 255 x 20 = -9.96078; 128 / 255 x 0.05 = 0.025098
         {2, 0, 255, 2.0, FIVE_MV, TEN_MS, 0, "0\t-9,96078\t0,025098\r\n"},
+        // 999 / 1023 x 102.4 = 99.9977 ms
         {2, 0, 255, 2.0, FIVE_MV, TEN_MS, 999, "99,9977\t-9,96078\t0,025098\r\n"},
-        {1, 0, 255, 5.0, 2.0, TEN_MS, 0, "0\t10,0392\r\n"},  // channel 2 alone
+        {1, 0, 255, 5.0, 2.0, TEN_MS, 0, "0\t10,0392\r\n"},  // channel 2 alone: 128 / 255 x 20
         {1, 0, 255, 5.0, 2.0, TEN_MS, 999, "99,9977\t10,0392\r\n"},
-        {0, 127, 0, 2.0, 2.0, TENTH_US, 1, "1,00098e-06\t0\r\n"},  // the exponent form
-        {-1, 255, 0, 2.0, 2.0, TEN_MS, 2, "0,200196\t10,0392\t-9,96078\r\n"},  // no mode chosen
+        // 1 / 1023 x 1.024e-3 = 1.00098e-06 ms, the exponent form
+        {0, 127, 0, 2.0, 2.0, TENTH_US, 1, "1,00098e-06\t0\r\n"},
+        // no mode chosen: both channels; 2 / 1023 x 102.4 = 0.200196 ms
+        {-1, 255, 0, 2.0, 2.0, TEN_MS, 2, "0,200196\t10,0392\t-9,96078\r\n"},
     };
     for (const LineCase& c : cases) {
-        FillSamples(ScopeTestCh1, c.ch1);
-        FillSamples(ScopeTestCh2, c.ch2);
+        FillSamples(Ch1Samples, c.ch1);
+        FillSamples(Ch2Samples, c.ch2);
         Mode(c.mode);
         CopyAsText(hDlg, c.ch1VoltsPerDiv, c.ch2VoltsPerDiv, c.secondsPerDiv);
-        const std::vector<std::string> lines = Lines(ReadClipboardText());
+        const std::vector<std::string> lines = TableLines(ReadClipboardText());
         ASSERT_EQ(lines.size(), 1000u) << "mode " << c.mode;
         EXPECT_EQ(lines[static_cast<size_t>(c.row)], c.line) << "mode " << c.mode << " row " << c.row;
     }
@@ -101,7 +83,7 @@ TEST_F(TextCopyTest, NeverReadBuffersGiveAThousandCrLfLines) {
     Mode(0);
     CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
     const std::string text = ReadClipboardText();
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = TableLines(text);
     ASSERT_EQ(lines.size(), 1000u);
     for (const std::string& line : lines) {
         ASSERT_GE(line.size(), 5u);
@@ -117,14 +99,14 @@ TEST_F(TextCopyTest, NeverReadBuffersGiveAThousandCrLfLines) {
 
 TEST_F(TextCopyTest, ALongBothChannelTableReachesTheClipboardWhole) {
     // Lines of up to 35 characters: 34 879 in all, past 32 767.
-    FillSamples(ScopeTestCh1, 1);
-    FillSamples(ScopeTestCh2, 1);
+    FillSamples(Ch1Samples, 1);
+    FillSamples(Ch2Samples, 1);
     Mode(2);
     CopyAsText(hDlg, FIVE_MV, FIVE_MV, TENTH_US);
     const std::string text = ReadClipboardText();
     EXPECT_EQ(text.size(), 34879u);
     EXPECT_EQ(text, EditText());
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = TableLines(text);
     ASSERT_EQ(lines.size(), 1000u);
     EXPECT_EQ(lines[1], "1,00098e-06\t-0,0247059\t-0,0247059\r\n");
     EXPECT_EQ(lines.back(), "0,000999977\t-0,0247059\t-0,0247059\r\n");
@@ -137,7 +119,7 @@ TEST_F(TextCopyTest, NoMemoryLeavesClipboardAndEditAsTheyWere) {
     ASSERT_EQ(before.size(), EditText().size());
     ClearMessageBoxLog();
     SetMessageBoxAutoClose(true);
-    FillSamples(ScopeTestCh1, 0);
+    FillSamples(Ch1Samples, 0);
     FailGlobalAllocs(1);
     CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
     FailGlobalAllocs(0);
@@ -150,24 +132,29 @@ TEST_F(TextCopyTest, NoMemoryLeavesClipboardAndEditAsTheyWere) {
     EXPECT_EQ(EditText(), before);
 }
 
-TEST_F(TextCopyTest, TheSameBytesUnderAGermanLocale) {
+// Under German the decimal sign is already a comma; under Pashto it is
+// U+066B, which only the C formatting keeps out of the table.
+TEST_F(TextCopyTest, TheSameBytesUnderForeignLocales) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>(i & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>(i & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
     }
     Mode(2);
     CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
     const std::string plain = ReadClipboardText();
-    ASSERT_EQ(Lines(plain).size(), 1000u);
+    ASSERT_EQ(TableLines(plain).size(), 1000u);
+    // Row 1: 1 / 1023 x 1e-7 s x 10 x 1000 x 1.024 = 1.00098e-06 ms;
+    // (1 - 127) / 255 x 2 V x 10 = -9.88235 V; (254 - 127) / 255 x 5 mV x 10 = 0.024902 V.
+    ASSERT_EQ(TableLines(plain)[1], "1,00098e-06\t-9,88235\t0,024902\r\n");
 
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    for (const char* name : NUMBER_TEST_LOCALES) {
+        const ProcessLocale locale(name);
+        ASSERT_EQ(locale.Problem(), "");
+        CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
+        const std::string foreign = ReadClipboardText();
+        EXPECT_TRUE(foreign == plain) << name << " (decimal sign \"" << locale.DecimalPoint()
+                                      << "\"): the table begins " << foreign.substr(0, 60);
     }
-    CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
-    const std::string german = ReadClipboardText();
-    std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(german, plain);
 }
 
 // Each copy allocates the table's block and must free it again.

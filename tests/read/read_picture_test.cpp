@@ -13,37 +13,43 @@
 #include "platform/win/winapi.h"
 #include "read/picture.h"
 #include "signal/samples.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/dialog_fixture.h"
+#include "tests/display/canvas.h"
 #include "tests/read/png_reader.h"
 
 namespace {
 
-class ReadPictureTest : public testing::Test {
+class ReadPictureTest : public MainDialogTest {
 protected:
     void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
+        MainDialogTest::SetUp();
         path = "/tmp/karvo-read-picture-" + std::to_string(getpid()) + ".png";
     }
     void TearDown() override {
-        DestroyScopeTestDialog(hDlg);
+        MainDialogTest::TearDown();
         unlink(path.c_str());
     }
+    // The picture karvo-read writes with these options, read back.
+    void WriteAndRead(const READ_OPTIONS& options, PNG_PICTURE* png) {
+        std::string message;
+        ASSERT_TRUE(WriteFramePicture(options, path, &message)) << message;
+        std::string error;
+        ASSERT_TRUE(ReadPngFile(path, png, &error)) << error;
+    }
 
-    HWND hDlg = nullptr;
     std::string path;
 };
 
 TEST_F(ReadPictureTest, ThePngIsTheBitmapCopy) {
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        ScopeTestCh1[i] = static_cast<uint16_t>((i * 5) & 0xFF);
-        ScopeTestCh2[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+        Ch1Samples[i] = static_cast<uint16_t>((i * 5) & 0xFF);
+        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
     }
     for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
         for (BOOL blackWhite : {FALSE, TRUE}) {
             for (int focus = 1; focus <= 3; ++focus) {
-                SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(mode), 0);
-                ChooseScopeFocus(hDlg, focus);
+                Select(IDC_CHANNEL, mode);
+                ChooseFocus(focus);
                 CopyAsBitmap(hDlg, blackWhite);
                 CLIPBOARD_IMAGE copy;
                 ASSERT_TRUE(ReadClipboardImage(&copy));
@@ -52,16 +58,13 @@ TEST_F(ReadPictureTest, ThePngIsTheBitmapCopy) {
                 options.channelMode = static_cast<int16_t>(mode);
                 options.blackWhite = blackWhite != FALSE;
                 options.focus = focus;
-                std::string message;
-                ASSERT_TRUE(WriteFramePicture(options, path, &message)) << message;
                 PNG_PICTURE png;
-                std::string error;
-                ASSERT_TRUE(ReadPngFile(path, &png, &error)) << error;
+                ASSERT_NO_FATAL_FAILURE(WriteAndRead(options, &png));
 
                 const std::string name = "mode " + std::to_string(mode) + (blackWhite ? " bw" : " colour") +
                                          " focus " + std::to_string(focus);
-                ASSERT_EQ(png.width, 534) << name;
-                ASSERT_EQ(png.height, 344) << name;
+                ASSERT_EQ(png.width, PANEL_WIDTH_PX) << name;
+                ASSERT_EQ(png.height, PANEL_HEIGHT_PX) << name;
                 ASSERT_EQ(copy.width, png.width) << name;
                 ASSERT_EQ(copy.height, png.height) << name;
                 size_t differing = 0;
@@ -72,6 +75,27 @@ TEST_F(ReadPictureTest, ThePngIsTheBitmapCopy) {
             }
         }
     }
+}
+
+// A flat channel 1 at raw 200 on black with the grey graticule: the rows
+// of the panel's own size, worked by hand in tests/display/canvas.h.
+TEST_F(ReadPictureTest, TheTraceLiesOnItsRow) {
+    FillSamples(Ch1Samples, 200);
+    READ_OPTIONS options;
+    options.channelMode = CHANNEL_MODE_CH1;
+    PNG_PICTURE png;
+    ASSERT_NO_FATAL_FAILURE(WriteAndRead(options, &png));
+    ASSERT_EQ(png.width, PANEL_WIDTH_PX);
+    ASSERT_EQ(png.height, PANEL_HEIGHT_PX);
+    const auto pixel = [&png](int x, int y) { return png.pixels[static_cast<size_t>(y * png.width + x)]; };
+    for (int x = 1; x < PANEL_WIDTH_PX - 1; x += 9) {
+        EXPECT_EQ(pixel(x, ROW_OF_RAW_200), PIXEL_GREEN) << x;
+    }
+    EXPECT_EQ(pixel(20, ROW_OF_RAW_200 - 1), PIXEL_BLACK);
+    EXPECT_EQ(pixel(20, ROW_OF_RAW_200 + 1), PIXEL_BLACK);
+    EXPECT_EQ(pixel(20, 69), PIXEL_GREY);  // grid lines (344 + 1) / 10 = 34.5 apart: the second at 69
+    EXPECT_EQ(pixel(0, 3), PIXEL_GREY);
+    EXPECT_EQ(pixel(20, 3), PIXEL_BLACK);
 }
 
 TEST_F(ReadPictureTest, AFileThatCannotBeMadeIsNamedWithTheReason) {

@@ -14,6 +14,7 @@
 
 #include "link/scope.h"
 #include "read/frames.h"
+#include "tests/display/number_locales.h"
 #include "tests/read/read_harness.h"
 
 namespace {
@@ -109,6 +110,31 @@ TEST(ReadRun, NotReadyIsAskedEvery10MsUntilTheTimeout) {
         EXPECT_GE(time.sleeps.size(), 500 * MS / c.pollUs) << name;
         EXPECT_GE(time.nowUs, 1500 * MS) << name;
         EXPECT_LT(time.nowUs, 1500 * MS + c.pollUs) << name;
+    }
+}
+
+// The table and the messages print their numbers as under C whatever the
+// process locale: a point in "0.5 s", a comma only where the table puts one.
+TEST(ReadRun, NumbersReadTheSameUnderForeignLocales) {
+    const std::vector<std::string> table = {"--sim-signal", "ramp", "--channel", "1", "--v-div1", "5 mV"};
+    const std::vector<std::string> notReady = {"--sim-state", "not-ready", "--timeout", "0.5"};
+    const READ_RESULT plain = RunKarvoRead(table);
+    ASSERT_EQ(plain.code, READ_DONE) << plain.messages;
+    // Row 0: 0 ms; -127 / 255 x 0.05 V = -0.0249020 V.
+    ASSERT_EQ(plain.output.substr(0, plain.output.find('\n') + 1), "0\t-0,024902\r\n");
+    for (const char* name : NUMBER_TEST_LOCALES) {
+        const ProcessLocale locale(name);
+        ASSERT_EQ(locale.Problem(), "");
+        const READ_RESULT foreign = RunKarvoRead(table);
+        EXPECT_EQ(foreign.code, READ_DONE) << name << ": " << foreign.messages;
+        EXPECT_TRUE(foreign.output == plain.output)
+            << name << ": the table begins " << foreign.output.substr(0, foreign.output.find('\n'));
+        VIRTUAL_TIME time;
+        const READ_RESULT waited = RunKarvoRead(notReady, &time);
+        EXPECT_EQ(waited.code, READ_NOT_READY) << name;
+        EXPECT_EQ(waited.messages,
+                  "karvo-read: HM 305 NOT READY: RFR not lit; gave up after 0.5 s (--timeout), 0 frames written\n")
+            << name;
     }
 }
 

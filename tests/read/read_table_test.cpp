@@ -12,7 +12,8 @@
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
-#include "tests/display/scope_test_dialog.h"
+#include "tests/app/dialog_fixture.h"
+#include "tests/export/table_lines.h"
 #include "tests/read/read_harness.h"
 
 namespace {
@@ -23,23 +24,15 @@ struct TableCase {
     int ch1Row, ch2Row, timeRow;    // the dialog's list rows
 };
 
-class ReadTableTest : public testing::Test {
+class ReadTableTest : public MainDialogTest {
 protected:
-    void SetUp() override {
-        hDlg = CreateScopeTestDialog();
-        ASSERT_NE(hDlg, nullptr);
-    }
-    void TearDown() override { DestroyScopeTestDialog(hDlg); }
-
     // What the dialog copies after a readout of a fresh card.
     std::string DialogCopy(const std::vector<std::string>& card, const TableCase& c) {
-        ReadFreshCard(card, ScopeTestCh1, ScopeTestCh2);
-        SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(c.mode), 0);
+        ReadFreshCard(card, Ch1Samples, Ch2Samples);
+        Select(IDC_CHANNEL, c.mode);
         CopyAsText(hDlg, VoltDivTable[c.ch1Row].volts, VoltDivTable[c.ch2Row].volts, TimeDivTable[c.timeRow].seconds);
         return ReadClipboardText();
     }
-
-    HWND hDlg = nullptr;
 };
 
 TEST_F(ReadTableTest, TheBytesOfTheDialogsTextCopy) {
@@ -68,6 +61,35 @@ TEST_F(ReadTableTest, TheBytesOfTheDialogsTextCopy) {
                 << result.output.substr(0, 80) << "\nexpected\n"
                 << expected.substr(0, 80);
         }
+    }
+}
+
+// The simulated ramp holds i % 256 in channel 1 and 255 - i % 256 in
+// channel 2. Time of row r: r / 1023 x s/div x 10 x 1000 x 1.024 ms; volts:
+// (raw - 127) / 255 x V/div x 10.
+TEST(ReadTableRows, TheRampWorkedByHand) {
+    const struct {
+        std::vector<std::string> args;
+        int row;
+        const char* line;
+    } cases[] = {
+        // 10 ms, 2 V: 0.1024 / 1.023 = 0.100098 ms; -126 / 255 x 20 = -9.88235; 127 / 255 x 20 = 9.96078
+        {{}, 1, "0,100098\t-9,88235\t9,96078\r\n"},
+        // 999 x 0.100098 = 99.9977 ms; raw 231: 104 / 255 x 20 = 8.15686; raw 24: -103 / 255 x 20 = -8.07843
+        {{}, 999, "99,9977\t8,15686\t-8,07843\r\n"},
+        // 1.024e-6 / 1.023 = 1.00098e-06 ms; -126 / 255 x 0.05 = -0.0247059
+        {{"--channel", "1", "--v-div1", "5 mV", "--time-div", ".1 us"}, 1, "1,00098e-06\t-0,0247059\r\n"},
+        // 2 x 2048 / 1023 = 4.00391 ms; raw 253 at 20 V: 126 / 255 x 200 = 98.8235
+        {{"--channel", "2", "--v-div2", "20 V", "--time-div", ".2 s"}, 2, "4,00391\t98,8235\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--sim-signal", "ramp"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const READ_RESULT result = RunKarvoRead(args);
+        ASSERT_EQ(result.code, READ_DONE) << result.messages;
+        const std::vector<std::string> lines = TableLines(result.output);
+        ASSERT_EQ(lines.size(), 1000u) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(lines[static_cast<size_t>(c.row)], c.line) << ::testing::PrintToString(c.args);
     }
 }
 

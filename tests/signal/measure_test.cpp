@@ -1,4 +1,5 @@
-// Mean and true RMS over the whole buffer, against exact and printed figures.
+// Mean and true RMS over the whole buffer, against exact and printed figures
+// worked from (raw - 127) / 255 x V/div x 10.
 #include "signal/measure.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(Measure, PrintedFiguresOfTheDocumentedBuffers) {
 
 TEST(Measure, RmsOfNegativeConstantIsItsMagnitude) {
     const auto samples = Filled(0);
-    const double v = SampleToVolts(0, 5.0);
+    const double v = -127.0 / 255.0 * 5.0 * 10.0;  // -24.902 V
     // 1024 additions round a little; the sign is what matters.
     EXPECT_NEAR(ComputeMean(samples.data(), 5.0), v, 1e-9);
     EXPECT_NEAR(ComputeTrueRms(samples.data(), 5.0), -v, 1e-9);
@@ -66,7 +67,7 @@ TEST(Measure, EverySampleCountsInIndexOrder) {
         SCOPED_TRACE(index);
         auto samples = Filled(SAMPLE_CENTER);
         samples[index] = 255;
-        const double v = SampleToVolts(255, 1.0);
+        const double v = 128.0 / 255.0 * 1.0 * 10.0;  // 5.0196 V
         EXPECT_EQ(ComputeMean(samples.data(), 1.0), v / 1024.0);
         EXPECT_EQ(ComputeTrueRms(samples.data(), 1.0), std::sqrt(v * v / 1024.0));
     }
