@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/port/port_card.h"
 #include "platform/port/port_direct.h"
 #include "platform/port/port_file.h"
 #include "platform/port/port_trace.h"
@@ -380,6 +381,7 @@ int OpenChosenPort(const STARTUP_OPTIONS& options, std::string* message) {
                               PortFileRemedy(error, options.port), message);
         }
     }
+    PortCard.kind = options.port == "sim" ? PORT_CARD_SIMULATED : PORT_CARD_IO_PORTS;
     SetPortTransport(transport);
     return STARTUP_OK;
 }
@@ -408,6 +410,7 @@ void CloseStartupPort() {
     // The seam goes back to the empty bus first, so no access reaches a
     // transport that is being closed.
     SetPortTransport(PORT_TRANSPORT{nullptr, nullptr, nullptr});
+    PortCard = PORT_CARD{};
     ClosePortTrace();
     CloseSimPort();
     ClosePortFile();
