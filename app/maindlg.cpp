@@ -8,11 +8,13 @@
 #include "app/about.h"
 #include "app/ids.h"
 #include "app/karvo.h"
+#include "app/noanswer.h"
 #include "display/geometry.h"
 #include "display/panel.h"
 #include "export/bitmapcopy.h"
 #include "export/textcopy.h"
 #include "link/scope.h"
+#include "platform/port/port_card.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
 
@@ -23,6 +25,7 @@ constexpr UINT SCAN_TIMER_MS = 10;    // AutoScan period, no faster than the sys
 constexpr int FOCUS_WIDTH_BASE = 114; // IDC_FOCUS1..3 minus this: trace width in pixels
 
 constexpr LPCSTR NOT_READY_TEXT = "HM 305 NOT READY\nRFR not lit ...";
+constexpr LPCSTR SIMULATION_CAPTION = "KARVO-Scan (Simulation)";  // with the simulated card: never taken for the instrument
 constexpr LPCSTR HELP_FILE = "KARVO.HLP";
 constexpr LPCSTR ABOUT_DIALOG = "OVER";
 
@@ -64,6 +67,10 @@ BOOL ButtonChecked(HWND hDlg, int id) {
 
 void InitDialog(HWND hDlg) {
     SetChildFonts(hDlg);
+    if (PortCard.kind == PORT_CARD_SIMULATED) {
+        SetWindowText(hDlg, SIMULATION_CAPTION);
+    }
+    ForgetNoAnswer();
 
     // A flat centre line until the first readout.
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
@@ -158,6 +165,7 @@ void OnCommand(HWND hDlg, WPARAM wParam, LPARAM lParam) {
     case IDC_SINGLESCAN:
         if (AcquireScan()) {
             RepaintPanel(hDlg);
+            TellIfNoAnswer(NO_ANSWER_SCAN);
         } else {
             ShowErrorBox(NOT_READY_TEXT);
         }
@@ -165,6 +173,8 @@ void OnCommand(HWND hDlg, WPARAM wParam, LPARAM lParam) {
     case IDC_RESET:
         if (!AcquireReset()) {
             ShowErrorBox(NOT_READY_TEXT);
+        } else {
+            TellIfNoAnswer(NO_ANSWER_RESET);
         }
         break;
     case IDM_ABOUT:
@@ -188,13 +198,15 @@ void OnCommand(HWND hDlg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// AutoScan is silent: a dark RFR lamp simply means nothing new to show.
+// A dark RFR lamp is silent: it simply means nothing new to show. An
+// instrument that lit it and then did not answer is told once.
 void OnTimer(HWND hDlg) {
     if (AutoScanOn == 0) {
         return;
     }
     if (AcquireScan()) {
         RepaintPanel(hDlg);
+        TellIfNoAnswer(NO_ANSWER_AUTOSCAN);
     }
 }
 

@@ -91,15 +91,21 @@ void ClockScopeReset() {
 
 namespace {
 
+uint32_t WaitsBeforeRequest = 0;  // ReadyWaitsTimedOut as the last request's sequences began
+uint32_t WaitsAfterRequest = 0;   // and as they ended
+
 // Both requests program the card and test the ready bit first; a request
 // that finds the instrument not ready touches nothing else.
 BOOL RunTwiceIfReady(void (*sequence)()) {
     PpiInit();
+    WaitsBeforeRequest = ReadyWaitsTimedOut;
+    WaitsAfterRequest = ReadyWaitsTimedOut;
     if (IsScopeReady() == 0) {
         return FALSE;
     }
     sequence();
     sequence();
+    WaitsAfterRequest = ReadyWaitsTimedOut;
     return TRUE;
 }
 
@@ -109,3 +115,5 @@ BOOL RunTwiceIfReady(void (*sequence)()) {
 BOOL AcquireScan() { return RunTwiceIfReady(ReadScopeMemory); }
 
 BOOL AcquireReset() { return RunTwiceIfReady(ClockScopeReset); }
+
+BOOL LastRequestTimedOut() { return WaitsAfterRequest != WaitsBeforeRequest; }

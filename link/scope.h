@@ -12,8 +12,14 @@ constexpr uint32_t READY_TIMEOUT_MS = 2000;
 
 // Sequences whose wait for the instrument ran out since the program
 // started: readouts that went on to store whatever port B showed, resets the
-// instrument never answered. The dialog ignores it; karvo-read reports it.
+// instrument never answered.
 extern uint32_t ReadyWaitsTimedOut;
+
+// Whether a wait of the last AcquireScan or AcquireReset that found the
+// instrument ready ran out: its readings are probably not the instrument's,
+// or its reset probably never arrived. FALSE after a request that found the
+// instrument not ready (no wait was made).
+BOOL LastRequestTimedOut();
 
 // One readout: start pulse, wait for port C to clear, then 8193 clock passes
 // with channel 1 read on odd passes 1..2047 and channel 2 on 2049..4095.

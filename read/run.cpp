@@ -250,7 +250,6 @@ int ReadRun::Readouts() {
         }
         uint64_t startUs = 0;
         int64_t utcMs = 0;
-        const uint32_t timeoutsBefore = ReadyWaitsTimedOut;
         const ACQUIRE_RESULT result = AcquireWhenReady(AcquireScan, wait, &startUs, &utcMs);
         if (result == STOPPED) {
             break;
@@ -261,7 +260,7 @@ int ReadRun::Readouts() {
             CloseReadOutput(run_.output, &reason);  // the frames written so far stay
             return NotReady(result);
         }
-        if (ReadyWaitsTimedOut != timeoutsBefore) {
+        if (LastRequestTimedOut()) {
             ++framesTimedOut_;
         }
         bytes.clear();
@@ -291,7 +290,6 @@ int ReadRun::Readouts() {
 int ReadRun::Reset() {
     uint64_t startUs = 0;
     int64_t utcMs = 0;
-    const uint32_t timeoutsBefore = ReadyWaitsTimedOut;
     const ACQUIRE_RESULT result = AcquireWhenReady(AcquireReset, options_.timeoutMs > 0, &startUs, &utcMs);
     if (result == STOPPED) {
         return Finish();
@@ -300,7 +298,7 @@ int ReadRun::Reset() {
         return NotReady(result);
     }
     framesDone_ = 1;
-    if (ReadyWaitsTimedOut != timeoutsBefore) {
+    if (LastRequestTimedOut()) {
         framesTimedOut_ = 1;
     }
     return Finish();

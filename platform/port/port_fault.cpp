@@ -44,3 +44,19 @@ void ReportPortFault(const PORT_FAULT& fault) {
         Handler(fault);
     }
 }
+
+void LatchPortFault(PORT_FAULT_LATCH* latch, const char* name, bool isOut, uint16_t port, int error) {
+    if (latch->faulted) {
+        return;
+    }
+    latch->faulted = true;
+    latch->failedIsOut = isOut;
+    latch->failedPort = port;
+    ReportPortFault(PORT_FAULT{isOut ? PORT_FAULT_WRITE : PORT_FAULT_READ, name, port, error});
+}
+
+void ReleasePortFault(PORT_FAULT_LATCH* latch, bool isOut, uint16_t port) {
+    if (latch->faulted && latch->failedIsOut == isOut && latch->failedPort == port) {
+        latch->faulted = false;
+    }
+}

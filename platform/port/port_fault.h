@@ -34,6 +34,17 @@ void SetPortFaultHandler(PORT_FAULT_HANDLER handler);
 // the trace and to the handler.
 void ReportPortFault(const PORT_FAULT& fault);
 
+// A transport's fault told once, and again only after the access that
+// failed has succeeded, so that a card that stays broken does not repeat
+// itself on every AutoScan tick.
+struct PORT_FAULT_LATCH {
+    bool faulted = false;
+    bool failedIsOut = false;
+    uint16_t failedPort = 0;
+};
+void LatchPortFault(PORT_FAULT_LATCH* latch, const char* name, bool isOut, uint16_t port, int error);
+void ReleasePortFault(PORT_FAULT_LATCH* latch, bool isOut, uint16_t port);
+
 // The fault as one English line without the program's name:
 // "reading port 0x302 through "/tmp/port" failed: Input/output error".
 std::string DescribePortFault(const PORT_FAULT& fault);

@@ -24,28 +24,16 @@ struct PORT_FILE {
     int fd = -1;
     bool regular = false;  // a stand-in file: never written past its end
     std::string name;      // as messages show it
-    bool faulted = false;  // a fault was reported; the next waits for the failed access to succeed
-    bool failedIsOut = false;
-    uint16_t failedPort = 0;
+    PORT_FAULT_LATCH fault;
 };
 
 PORT_FILE OpenFile;
 
 void Failed(PORT_FILE* file, bool isOut, uint16_t port, int error) {
-    if (file->faulted) {
-        return;
-    }
-    file->faulted = true;
-    file->failedIsOut = isOut;
-    file->failedPort = port;
-    ReportPortFault(PORT_FAULT{isOut ? PORT_FAULT_WRITE : PORT_FAULT_READ, file->name.c_str(), port, error});
+    LatchPortFault(&file->fault, file->name.c_str(), isOut, port, error);
 }
 
-void Succeeded(PORT_FILE* file, bool isOut, uint16_t port) {
-    if (file->faulted && file->failedIsOut == isOut && file->failedPort == port) {
-        file->faulted = false;
-    }
-}
+void Succeeded(PORT_FILE* file, bool isOut, uint16_t port) { ReleasePortFault(&file->fault, isOut, port); }
 
 // A regular file reaches a port when it holds the byte at its address; a
 // device has no size, and its driver says what it reaches.
@@ -117,7 +105,7 @@ bool OpenPortFile(const std::string& path, const std::string& name, uint16_t las
     OpenFile.fd = fd;
     OpenFile.regular = regular;
     OpenFile.name = name;
-    OpenFile.faulted = false;
+    OpenFile.fault = PORT_FAULT_LATCH{};
     *transport = PORT_TRANSPORT{PortFileIn, PortFileOut, &OpenFile};
     return true;
 }

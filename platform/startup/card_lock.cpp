@@ -168,6 +168,18 @@ int OpenLockFile(const std::string& path, bool* mayWrite, std::string* problem) 
 
 }  // namespace
 
+int LockOpenDevice(int fd, const std::string& what, std::string* message) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return STARTUP_OK;
+    }
+    const int error = errno;
+    if (error != EWOULDBLOCK) {
+        *message = "cannot lock " + what + ": " + std::strerror(error);
+        return STARTUP_CANNOT_OPEN;
+    }
+    return InUse(what, LockHolder(fd), message);
+}
+
 int LockPortFile(const std::string& path, const std::string& range, std::string* message) {
     const std::string what = "port file " + QuotedName(path) + " for " + range;
     // Either direction is enough for a lock, and neither changes the file;
@@ -180,15 +192,10 @@ int LockPortFile(const std::string& path, const std::string& range, std::string*
     if (fd < 0) {
         return STARTUP_NOT_MINE;  // neither way: the read-write open cannot succeed either
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        const pid_t holder = error == EWOULDBLOCK ? LockHolder(fd) : 0;
+    const int locked = LockOpenDevice(fd, what, message);
+    if (locked != STARTUP_OK) {
         close(fd);
-        if (error != EWOULDBLOCK) {
-            *message = "cannot lock " + what + ": " + std::strerror(error);
-            return STARTUP_CANNOT_OPEN;
-        }
-        return InUse(what, holder, message);
+        return locked;
     }
     if (PortFileLock >= 0) {
         close(PortFileLock);

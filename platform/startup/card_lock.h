@@ -16,6 +16,11 @@ constexpr const char* CARD_LOCK_FOLDER = "/run/lock";
 // open that follows then says why).
 int LockPortFile(const std::string& path, const std::string& range, std::string* message);
 
+// Takes the lock on the device node open at fd, which stays the caller's:
+// the lock lasts as long as fd is open. what names the device in messages.
+// STARTUP_OK, or STARTUP_CANNOT_OPEN with a message naming the holder.
+int LockOpenDevice(int fd, const std::string& what, std::string* message);
+
 // Takes the lock of the I/O ports from base, the file
 // lockFolder/karvo-scan-0xBASE.lock holding this process's id, and keeps
 // it until UnlockCard. STARTUP_OK, or STARTUP_CANNOT_OPEN with a message

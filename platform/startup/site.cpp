@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/port/comedi_map.h"
 #include "platform/text/quote.h"
 
 namespace {
@@ -116,9 +117,11 @@ int ParseSettings(const std::string& path, const std::string& text, SITE_SETTING
             }
             baseSeen = true;
         } else if (key == "port") {
-            if (portSeen || (value != "direct" && value != PORT_FILE)) {
+            COMEDI_PORT_FORM comedi;
+            if (portSeen || (value != "direct" && value != PORT_FILE && !ParseComediPortForm(value, &comedi))) {
                 return Refuse(path, where + (portSeen ? "port is set twice" :
-                              "port " + QuotedName(value) + " is neither direct nor /dev/port"), message);
+                              "port " + QuotedName(value) + " is none of direct, /dev/port, comedi, "
+                              "comedi:/dev/comediN and comedi:/dev/comediN:SUBDEVICE"), message);
             }
             site->port = value;
             portSeen = true;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/port/port_card.h"
+#include "platform/port/port_comedi.h"
 #include "platform/port/port_direct.h"
 #include "platform/port/port_file.h"
 #include "platform/port/port_trace.h"
@@ -37,8 +39,11 @@ struct OPTION_ROW {
 };
 
 const OPTION_ROW OPTIONS[] = {
-    {OPT_PORT, "--port", "sim|direct|PATH", "sim, direct or the path of a port file such as /dev/port",
-     "transport to the 8255 card: the simulated card (default), x86 port instructions, or a port file"},
+    {OPT_PORT, "--port", "sim|direct|comedi[:DEV[:SUB]]|PATH",
+     "sim, direct, comedi, comedi:/dev/comediN, comedi:/dev/comediN:SUBDEVICE or the path of a port file "
+     "such as /dev/port",
+     "transport to the 8255 card: the simulated card (default), x86 port instructions, a Comedi 8255 "
+     "subdevice, or a port file"},
     {OPT_BASE, "--base", "ADDR", "a hexadecimal address such as 300 or 0x300, at most 0xfffc",
      "first of the card's four port addresses, hexadecimal: 300 and 0x300 are the same (default 300)"},
     {OPT_TRACE, "--trace", "FILE", "the path of a file to write",
@@ -106,8 +111,11 @@ int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS
                 std::string* message) {
     SIM_SETTINGS probe;
     switch (row.id) {
-    case OPT_PORT:
-        return Take(!value.empty(), row, value, &options->port, message);
+    case OPT_PORT: {
+        COMEDI_PORT_FORM comedi;
+        const bool acceptable = IsComediPortForm(value) ? ParseComediPortForm(value, &comedi) : !value.empty();
+        return Take(acceptable, row, value, &options->port, message);
+    }
     case OPT_BASE:
         return ParseBaseAddress(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_TRACE:
@@ -342,7 +350,8 @@ std::string StartupUsage(const char* programName) {
 
 int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const char* lockFolder) {
     CloseStartupPort();
-    if (options.port != "sim") {
+    // A Comedi device is locked once it is found (OpenComedi).
+    if (options.port != "sim" && !IsComediPortForm(options.port)) {
         const int locked = LockCard(options, lockFolder != nullptr ? lockFolder : CARD_LOCK_FOLDER, message);
         if (locked != STARTUP_OK) {
             return locked;
@@ -357,10 +366,41 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const 
 
 namespace {
 
+// The Comedi device the form names, locked against a second program on the
+// device node itself.
+int OpenComedi(const STARTUP_OPTIONS& options, PORT_TRANSPORT* transport, std::string* message) {
+    COMEDI_PORT_FORM form;
+    ParseComediPortForm(options.port, &form);
+    std::string device;
+    unsigned subdevice = 0;
+    std::string reason;
+    std::string remedy;
+    if (!OpenComediPort(form, options.base, transport, &device, &subdevice, &reason, &remedy)) {
+        const std::string what = device.empty() ? std::string("a Comedi 8255 subdevice")
+                                                : "the Comedi device " + QuotedName(device);
+        return CannotOpen(what, reason, remedy, message);
+    }
+    const int locked = LockOpenDevice(ComediPortFd(), "the Comedi device " + QuotedName(device), message);
+    if (locked != STARTUP_OK) {
+        CloseComediPort();
+        return locked;
+    }
+    PortCard = PORT_CARD{PORT_CARD_COMEDI, device, subdevice};
+    return STARTUP_OK;
+}
+
 int OpenChosenPort(const STARTUP_OPTIONS& options, std::string* message) {
     const std::string range = AddressRange(options.base);
     PORT_TRANSPORT transport{};
     std::string reason;
+    if (IsComediPortForm(options.port)) {
+        const int opened = OpenComedi(options, &transport, message);
+        if (opened != STARTUP_OK) {
+            return opened;
+        }
+        SetPortTransport(transport);
+        return STARTUP_OK;
+    }
     if (options.port == "sim") {
         if (!OpenSimPort(options, &transport, &reason)) {
             return CannotOpen("the simulated card at " + range, reason,
@@ -380,6 +420,7 @@ int OpenChosenPort(const STARTUP_OPTIONS& options, std::string* message) {
                               PortFileRemedy(error, options.port), message);
         }
     }
+    PortCard.kind = options.port == "sim" ? PORT_CARD_SIMULATED : PORT_CARD_IO_PORTS;
     SetPortTransport(transport);
     return STARTUP_OK;
 }
@@ -408,9 +449,11 @@ void CloseStartupPort() {
     // The seam goes back to the empty bus first, so no access reaches a
     // transport that is being closed.
     SetPortTransport(PORT_TRANSPORT{nullptr, nullptr, nullptr});
+    PortCard = PORT_CARD{};
     ClosePortTrace();
     CloseSimPort();
     ClosePortFile();
+    CloseComediPort();
     CloseDirectPorts();
     UnlockCard();
 }

@@ -8,7 +8,7 @@
 #include "platform/port/port_trace.h"
 
 struct STARTUP_OPTIONS {
-    std::string port = "sim";         // "sim", "direct" or the path of a port file
+    std::string port = "sim";         // "sim", "direct", a Comedi form (comedi_map.h) or a port file's path
     uint16_t base = 0x300;            // first of the card's four port addresses
     std::string traceFile;            // empty: no access trace
     uint64_t traceLimit = PORT_TRACE_LIMIT_DEFAULT;  // bytes the trace may hold

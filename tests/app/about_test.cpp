@@ -13,6 +13,8 @@
 #include "app/about.h"
 #include "app/ids.h"
 #include "app/karvo.h"
+#include "link/ppi.h"
+#include "platform/port/port_card.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "tests/app/dialog_fixture.h"
@@ -166,6 +168,40 @@ TEST_F(MainDialogTest, TheHelpWindowClosesWithTheMainDialog) {
     PumpMessages(0);
     EXPECT_FALSE(GetHelpWindow(&help) && help.shown);
     SetHelpDirectory("");
+}
+
+// The address line names the card in use, and the box shows it in place of
+// the template's line.
+TEST_F(MainDialogTest, TheAboutBoxNamesTheCardInUse) {
+    const struct {
+        PORT_CARD card;
+        uint16_t base;
+        const char* line;
+    } cases[] = {
+        {{PORT_CARD_IO_PORTS, "", 0}, 0x300, "Das Programm erwartet eine 8255-Karte an der Adresse 300 (hex)."},
+        {{PORT_CARD_IO_PORTS, "", 0}, 0x280, "Das Programm erwartet eine 8255-Karte an der Adresse 280 (hex)."},
+        {{PORT_CARD_SIMULATED, "", 0}, 0x300,
+         "Die 8255-Karte wird nur simuliert: die Daten kommen nicht vom HM 305."},
+        {{PORT_CARD_COMEDI, "/dev/comedi1", 2}, 0x300,
+         "Das Programm erwartet eine 8255-Karte an /dev/comedi1, Subdevice 2."},
+    };
+    for (const auto& c : cases) {
+        PortCard = c.card;
+        PpiBase = c.base;
+        EXPECT_EQ(AboutAddressLine(), c.line);
+        HWND hBox = CreateDialog(hInstance, "OVER", hDlg, AboutDlgProc);
+        ASSERT_NE(hBox, nullptr);
+        int shown = 0;
+        for (HWND h = GetWindow(hBox, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            char text[256];
+            GetWindowText(h, text, sizeof text);
+            shown += std::string(text) == c.line ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 1) << c.line;
+        DestroyWindow(hBox);
+    }
+    PortCard = PORT_CARD{};
+    PpiBase = PPI_DEFAULT_BASE;
 }
 
 }  // namespace

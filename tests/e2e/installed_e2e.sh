@@ -35,7 +35,7 @@ grep -q "openat(.*\"$PREFIX/bin/../share/karvo-scan/karvo.html\"\\|openat(.*\"$P
 grep -F "$BUILD_DIR/" "$E2E_WORK/calls" | grep -q . &&
     fail "the installed program opened files of the build tree: $(grep -F "$BUILD_DIR/" "$E2E_WORK/calls" | head -3)"
 
-xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)"
+xdotool windowfocus --sync "$(program_windows | head -n 1)"
 copy_text
 read_clipboard UTF8_STRING "$E2E_WORK/before"
 quit_by_menu

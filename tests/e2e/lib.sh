@@ -91,9 +91,19 @@ start_karvo() {
     KARVO_PID=$!
 }
 
-# Prints the ids of the visible windows called exactly $1.
+# Prints the ids of the visible windows called exactly $1 (an extended
+# regular expression, as xdotool reads it).
 windows_named() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null
+}
+
+# The main window's caption (with the simulated card "KARVO-Scan
+# (Simulation)") and the message boxes' title, as one pattern.
+KARVO_TITLES='KARVO-Scan( \(Simulation\))?'
+
+# Prints the ids of the program's main window and message boxes.
+program_windows() {
+    windows_named "$KARVO_TITLES"
 }
 
 # Waits until at least $2 visible windows are called $1; prints the newest.
@@ -115,7 +125,7 @@ wait_windows() {
 # Waits for the main window, gives it the keyboard and prints its id.
 wait_main_window() {
     local id
-    id=$(timeout "$E2E_TIMEOUT_S" xdotool search --sync --onlyvisible --name '^KARVO-Scan$' 2>/dev/null |
+    id=$(timeout "$E2E_TIMEOUT_S" xdotool search --sync --onlyvisible --name "^$KARVO_TITLES\$" 2>/dev/null |
         head -n 1) || true
     [ -n "$id" ] || fail "the window \"KARVO-Scan\" did not appear"
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"

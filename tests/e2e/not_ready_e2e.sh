@@ -8,13 +8,13 @@ start_karvo --sim-state not-ready
 wait_main_window >/dev/null
 
 press alt+s
-box=$(wait_windows 'KARVO-Scan' 2)
+box=$(wait_windows "$KARVO_TITLES" 2)
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 press Return
 sleep 0.3
-count=$(windows_named 'KARVO-Scan' | wc -l)
+count=$(program_windows | wc -l)
 [ "$count" -eq 1 ] || fail "the message box did not close ($count windows)"
 
-xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)" 2>/dev/null || true
+xdotool windowfocus --sync "$(program_windows | head -n 1)" 2>/dev/null || true
 quit_by_menu
 echo "PASS"

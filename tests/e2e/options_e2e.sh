@@ -17,7 +17,7 @@ expect_refused() {
     [ "$KARVO_RC" -eq "$code" ] || fail "karvo $*: exit code $KARVO_RC, expected $code"
     lines=$(grep -vc '^QStandardPaths:' "$E2E_WORK/stderr" || true)
     [ "$lines" -eq 1 ] || fail "karvo $*: $lines lines on stderr, expected 1"
-    [ -z "$(windows_named 'KARVO-Scan')" ] || fail "karvo $*: a window appeared"
+    [ -z "$(program_windows)" ] || fail "karvo $*: a window appeared"
 }
 
 expect_refused 2 --no-such-option

@@ -23,14 +23,14 @@ press Escape
 [ -z "$(windows_named 'Info über')" ] || fail "Escape did not close the about box"
 
 press alt+s
-wait_windows 'KARVO-Scan' 2 >/dev/null
+wait_windows "$KARVO_TITLES" 2 >/dev/null
 press Return
-[ "$(windows_named 'KARVO-Scan' | wc -l)" -eq 1 ] || fail "Return did not close the message box"
+[ "$(program_windows | wc -l)" -eq 1 ] || fail "Return did not close the message box"
 
 press alt+r
-wait_windows 'KARVO-Scan' 2 >/dev/null
+wait_windows "$KARVO_TITLES" 2 >/dev/null
 press Return
-[ "$(windows_named 'KARVO-Scan' | wc -l)" -eq 1 ] || fail "Return did not close the second message box"
+[ "$(program_windows | wc -l)" -eq 1 ] || fail "Return did not close the second message box"
 
 quit_by_menu
 echo "PASS"

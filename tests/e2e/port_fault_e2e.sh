@@ -14,20 +14,20 @@ wait_main_window >/dev/null
 truncate -s $((0x300)) "$PORT"
 press alt+s
 # The not-ready box and, over it, the box about the port file.
-box=$(wait_windows 'KARVO-Scan' 3) || exit 1  # fail has said why
+box=$(wait_windows "$KARVO_TITLES" 3) || exit 1  # fail has said why
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 press Return
-box=$(wait_windows 'KARVO-Scan' 2) || exit 1  # fail has said why
+box=$(wait_windows "$KARVO_TITLES" 2) || exit 1  # fail has said why
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 press Return
-[ "$(windows_named 'KARVO-Scan' | wc -l)" -eq 1 ] || fail "the boxes did not close"
+[ "$(program_windows | wc -l)" -eq 1 ] || fail "the boxes did not close"
 press alt+s  # the same fault again: only the not-ready box
-box=$(wait_windows 'KARVO-Scan' 2) || exit 1  # fail has said why
+box=$(wait_windows "$KARVO_TITLES" 2) || exit 1  # fail has said why
 sleep 0.5
-[ "$(windows_named 'KARVO-Scan' | wc -l)" -eq 2 ] || fail "the fault was shown again"
+[ "$(program_windows | wc -l)" -eq 2 ] || fail "the fault was shown again"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 press Return
-xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)" 2>/dev/null || true
+xdotool windowfocus --sync "$(program_windows | head -n 1)" 2>/dev/null || true
 quit_by_menu
 
 [ "$(grep -c '^karvo: writing port 0x303' "$E2E_WORK/stderr")" -eq 1 ] || fail "not one line on stderr about the port"

@@ -15,7 +15,7 @@ press alt+r
 click_at_du "$id" 272 233 40 15
 sleep 0.3
 
-count=$(windows_named 'KARVO-Scan' | wc -l)
+count=$(program_windows | wc -l)
 [ "$count" -eq 1 ] || fail "$count windows called KARVO-Scan: a message box appeared"
 
 quit_by_menu

@@ -26,7 +26,7 @@ refused() {
     lines=$(grep -vc '^QStandardPaths:' "$E2E_WORK/stderr" || true)
     [ "$lines" -eq 1 ] || fail "karvo $*: $lines lines on stderr, expected 1"
     grep -qF -- "$text" "$E2E_WORK/stderr" || fail "karvo $*: the message lacks: $text"
-    [ -z "$(windows_named 'KARVO-Scan')" ] || fail "karvo $*: a window appeared"
+    [ -z "$(program_windows)" ] || fail "karvo $*: a window appeared"
     [ "$(md5sum <"$PORT")" = "$PORT_SUM" ] || fail "karvo $*: the port file was changed"
 }
 

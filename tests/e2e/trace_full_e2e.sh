@@ -20,15 +20,15 @@ run_scan() {
     wait_main_window >/dev/null
     press alt+s
     if [ "$EXPECT_BOX" -eq 1 ]; then
-        box=$(wait_windows 'KARVO-Scan' 2) || exit 1  # fail has said why
+        box=$(wait_windows "$KARVO_TITLES" 2) || exit 1  # fail has said why
         xdotool windowfocus --sync "$box" 2>/dev/null || true
         press Return
     else
         sleep 1
-        [ "$(windows_named 'KARVO-Scan' | wc -l)" -eq 1 ] || fail "karvo $*: a box appeared"
+        [ "$(program_windows | wc -l)" -eq 1 ] || fail "karvo $*: a box appeared"
     fi
     press alt+s  # the program goes on
-    xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)" 2>/dev/null || true
+    xdotool windowfocus --sync "$(program_windows | head -n 1)" 2>/dev/null || true
     quit_by_menu
 }
 

@@ -19,7 +19,7 @@ expect_refused() {
     lines=$(grep -vc '^QStandardPaths:' "$E2E_WORK/stderr" || true)
     [ "$lines" -eq 1 ] || fail "karvo $*: $lines lines on stderr, expected 1"
     grep -qF -- "$text" "$E2E_WORK/stderr" || fail "karvo $*: the message lacks \"$text\": $(cat "$E2E_WORK/stderr")"
-    [ -z "$(windows_named 'KARVO-Scan')" ] || fail "karvo $*: a window appeared"
+    [ -z "$(program_windows)" ] || fail "karvo $*: a window appeared"
 }
 
 mkfifo "$E2E_WORK/fifo"
@@ -46,14 +46,14 @@ wait_main_window >/dev/null
 press alt+s
 wait "$READER_PID"
 [ "$(head -n 1 "$E2E_WORK/taken")" = "out 0x303 0x80" ] || fail "the reader got \"$(head -n 1 "$E2E_WORK/taken")\""
-box=$(wait_windows 'KARVO-Scan' 2) || exit 1  # the trace has ended: the stop box
+box=$(wait_windows "$KARVO_TITLES" 2) || exit 1  # the trace has ended: the stop box
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 press Return
 grep -q "writing the port trace .* failed: Broken pipe; the trace ends" "$E2E_WORK/stderr" ||
     fail "no line on stderr about the ended trace"
 [ "$(grep -c 'port trace' "$E2E_WORK/stderr")" -eq 1 ] || fail "the ended trace is told more than once"
 press alt+s  # scans go on untraced
-xdotool windowfocus --sync "$(windows_named 'KARVO-Scan' | head -n 1)" 2>/dev/null || true
+xdotool windowfocus --sync "$(program_windows | head -n 1)" 2>/dev/null || true
 quit_by_menu
 # A pipe given as the program's own descriptor (/dev/fd/N).
 start_karvo --trace >(cat >"$E2E_WORK/piped")

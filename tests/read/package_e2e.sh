@@ -55,7 +55,7 @@ case "$(basename "$deb")" in
     *) fail "package name $(basename "$deb") is not karvo-scan_VERSION_$(dpkg --print-architecture).deb" ;;
 esac
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libcomedi0; do
     printf '%s\n' "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 

@@ -100,7 +100,7 @@ TEST(ReadOptions, BadOptionsNameThemselvesAndWhatIsAccepted) {
         {{"--reset", "--format", "csv"}, "--reset makes no readout, so --format cannot go with it"},
         {{"--reset", "--png", "a.png"}, "--reset makes no readout, so --png cannot go with it"},
         {{"--frames=2", "--bogus\x1b"},
-         "unknown option \"--bogus\\x1b\"; accepted: --port sim|direct|PATH, ..."},
+         "unknown option \"--bogus\\x1b\"; accepted: --port sim|direct|comedi[:DEV[:SUB]]|PATH, ..."},
     };
     for (const BadCase& c : cases) {
         STARTUP_OPTIONS options;

@@ -15,6 +15,7 @@ SRC=$(cd "$(dirname "$0")/../.." && pwd)
 PROGRAM=$SRC/${1:?usage: guest.sh PROGRAM [WORD]}
 ONLY=${2:-}
 E2E_LIB=$SRC/tests/e2e/lib.sh
+READER=$(dirname "$PROGRAM")/read/karvo-read
 
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/tmp/karvo-vm/home LANG=C.UTF-8 E2E_TIMEOUT_S=30
@@ -29,6 +30,9 @@ REFUSE_WAIT_S=15               # a refused start ends long before this
 AS_USER=(setpriv "--reuid=$USER_ID" "--regid=$USER_ID" --clear-groups)
 AS_SUDO=(env "SUDO_UID=$USER_ID" "SUDO_GID=$USER_ID" SUDO_USER=nobody)
 NO_RIGHTS="CapInh 0 CapPrm 0 CapEff 0 CapAmb 0"
+IOCARD_GID=$(getent group iocard | cut -d: -f3)  # comedilib's group of /dev/comedi*
+AS_IOCARD=(setpriv "--reuid=$USER_ID" "--regid=$USER_ID" "--groups=${IOCARD_GID:-none}")
+COMEDI_PROBLEM="not prepared"  # empty once the two Comedi devices are attached
 
 # --- the machine -------------------------------------------------------------
 
@@ -47,6 +51,32 @@ prepare_machine() {
         head -c 1024 /dev/urandom >"$WORK/original" &&
         install -m 0600 "$WORK/original" "$ROOT_ONLY" &&
         install -m 0600 -o "$USER_ID" -g "$USER_ID" "$WORK/original" "$USER_FILE"
+}
+
+# Loads Comedi with four devices of its own (the kernel's modules, from the
+# unpacked kernel package in the source tree) and attaches the 8255 driver
+# to pc-testdev's ports as /dev/comedi0 and to the floating 0x300 as
+# /dev/comedi1, giving both to the group iocard as comedilib's udev rule
+# would. On failure COMEDI_PROBLEM says why.
+prepare_comedi() {
+    local modules module file insmod=insmod
+    command -v insmod >/dev/null 2>&1 || insmod="busybox insmod"
+    [ -n "$IOCARD_GID" ] || { COMEDI_PROBLEM="there is no group iocard (libcomedi0 makes it)"; return 1; }
+    modules=$(find "$SRC/build/vm/guest" -maxdepth 4 -type d -path "*/lib/modules/$(uname -r)" -print -quit)
+    [ -n "$modules" ] || { COMEDI_PROBLEM="no modules of $(uname -r) below $SRC/build/vm/guest"; return 1; }
+    for module in "comedi comedi_num_legacy_minors=4" comedi_8255 8255; do
+        file=$(find "$modules" -name "${module%% *}.ko" -print -quit)
+        # shellcheck disable=SC2086  # the parameter is a word of its own
+        $insmod "$file" ${module#"${module%% *}"} 2>/dev/null ||
+            { COMEDI_PROBLEM="loading ${module%% *} failed"; return 1; }
+    done
+    comedi_config /dev/comedi0 8255 0xe8 >/dev/null 2>&1 ||
+        { COMEDI_PROBLEM="comedi_config /dev/comedi0 8255 0xe8 failed"; return 1; }
+    comedi_config /dev/comedi1 8255 0x300 >/dev/null 2>&1 ||
+        { COMEDI_PROBLEM="comedi_config /dev/comedi1 8255 0x300 failed"; return 1; }
+    chgrp iocard /dev/comedi0 /dev/comedi1 && chmod 0660 /dev/comedi0 /dev/comedi1 ||
+        { COMEDI_PROBLEM="cannot give /dev/comedi0 and /dev/comedi1 to the group iocard"; return 1; }
+    COMEDI_PROBLEM=""
 }
 
 # Sets the bytes of QEMU's pc-testdev at ports 0xe9 and 0xea (it holds
@@ -194,6 +224,35 @@ start_only() {
     echo
 }
 
+# read_traced COMMAND...: runs karvo-read's single raw readout with a trace
+# and describes how it ended, the bytes it gave and the trace.
+read_traced() {
+    local dir rc
+    dir=$(case_dir) || fail "cannot make a directory for the case"
+    "$@" --format raw -o "$dir/data" --trace "$dir/trace" 2>"$dir/stderr"
+    rc=$?
+    printf 'exit %s; %s bytes, %s of 0x5a; %s\n' "$rc" "$(stat -c %s "$dir/data")" \
+        "$(od -An -tx1 -v "$dir/data" | tr -s ' ' '\n' | grep -c '^5a$')" "$(trace_summary "$dir/trace" 0x300)"
+}
+
+# second_start COMMAND...: starts COMMAND's window, then the same command a
+# second time without a display, and describes how the second start ended.
+second_start() {
+    local second
+    start_display
+    start_karvo "$@"
+    wait_main_window >/dev/null
+    second=$(start_only "" -- "$@")
+    quit_by_menu
+    echo "$second"
+}
+
+# with_comedi CASE...: runs the case once the Comedi devices are attached.
+with_comedi() {
+    [ -z "$COMEDI_PROBLEM" ] || fail "Comedi is not set up: $COMEDI_PROBLEM"
+    "$@"
+}
+
 # --- the table ---------------------------------------------------------------
 
 PASSED=0
@@ -227,10 +286,12 @@ check() {
 
 # scanned BASE C B RIGHTS: what scan prints for a SingleScan of the card at
 # BASE whose status read gave C and whose port-B reads all gave B, run with
-# RIGHTS.
+# RIGHTS. The status never clears (a floating bus, pc-testdev's constant
+# byte), so each readout waits out its 2 s and the scan ends in the box
+# that says so.
 scanned() {
     local base=$1
-    printf '0 message box(es); trace: out 0x%x 0x80, out 0x%x 0x8b, out 0x%x 0x00, in 0x%x 0x%s ...; ' \
+    printf '1 message box(es); trace: out 0x%x 0x80, out 0x%x 0x8b, out 0x%x 0x00, in 0x%x 0x%s ...; ' \
         $((base + 3)) $((base + 3)) "$base" $((base + 2)) "$2"
     printf '4096 port-B reads of 0x%s; ports 0x%x 0x%x 0x%x 0x%x; while running: %s' \
         "$3" "$base" $((base + 1)) $((base + 2)) $((base + 3)) "$4"
@@ -296,6 +357,27 @@ run_cases() {
     check "pc-testdev holding 0xea = 0x00 (RFR dark), root, --port /dev/port: the not-ready box" \
         "1 message box(es); trace: out 0xeb 0x80, out 0xeb 0x8b, out 0xe8 0x00, in 0xea 0x00 ...; 0 port-B reads of -; ports 0xe8 0xea 0xeb; while running: $as_root" \
         with_testdev 5a 00 -- scan 0xe8 "$PROGRAM" --port /dev/port --base 0xe8
+
+    prepare_comedi
+    local comedi_user="uid $ids, gid $ids, $NO_RIGHTS CapBnd *"  # a user's own bounding set
+    check "Comedi, 8255 driver on pc-testdev (RFR lit), user in iocard, --port comedi: SingleScan reads the device" \
+        "$(scanned 0x300 10 5a "$comedi_user")" \
+        with_comedi with_testdev 5a 10 -- scan 0x300 "${AS_IOCARD[@]}" "$PROGRAM" --port comedi
+    check "Comedi, pc-testdev (RFR lit), user in iocard, karvo-read --port comedi:/dev/comedi0:0: the readout, waited out" \
+        "exit 4; 2048 bytes, 2048 of 0x5a; $(scanned 0x300 10 5a '' | sed 's/^1 message box(es); //; s/; while running: $//')" \
+        with_comedi with_testdev 5a 10 -- read_traced "${AS_IOCARD[@]}" "$READER" --port comedi:/dev/comedi0:0
+    check "Comedi, pc-testdev (RFR dark), user in iocard, --port comedi:/dev/comedi0: the not-ready box" \
+        "1 message box(es); trace: out 0x303 0x80, out 0x303 0x8b, out 0x300 0x00, in 0x302 0x00 ...; 0 port-B reads of -; ports 0x300 0x302 0x303; while running: $comedi_user" \
+        with_comedi with_testdev 5a 00 -- scan 0x300 "${AS_IOCARD[@]}" "$PROGRAM" --port comedi:/dev/comedi0
+    check "Comedi, 8255 driver at the floating 0x300, user in iocard: the readouts wait out, and the box says so" \
+        "$(scanned 0x300 ff ff "$comedi_user")" \
+        with_comedi scan 0x300 "${AS_IOCARD[@]}" "$PROGRAM" --port comedi:/dev/comedi1
+    check "Comedi, user outside the group iocard: exit 1 and the remedy" \
+        "exit 1; 1 line(s) on stderr: karvo: cannot open the Comedi device \"/dev/comedi0\": Permission denied. Join the group iocard*log out and in again." \
+        with_comedi start_only "" -- "${AS_USER[@]}" "$PROGRAM" --port comedi
+    check "Comedi, two programs on /dev/comedi0: the second is refused" \
+        "exit 1; 1 line(s) on stderr: karvo: the Comedi device \"/dev/comedi0\" is in use by process * (\"karvo\"); only one program may drive a card at a time*" \
+        with_comedi with_testdev 5a 10 -- second_start "${AS_IOCARD[@]}" "$PROGRAM" --port comedi:/dev/comedi0
 }
 
 # with_conf LINE... -- CASE...: runs the case with the site settings file

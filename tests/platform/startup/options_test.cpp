@@ -59,6 +59,8 @@ TEST(StartupOptions, AcceptedForms) {
     } cases[] = {
         {{"--port", "direct"}, "direct", 0x300, "", "demo", "ready", false},
         {{"--port=/dev/port"}, "/dev/port", 0x300, "", "demo", "ready", false},
+        {{"--port", "comedi"}, "comedi", 0x300, "", "demo", "ready", false},
+        {{"--port=comedi:/dev/comedi1:2"}, "comedi:/dev/comedi1:2", 0x300, "", "demo", "ready", false},
         {{"--base", "0x2A0"}, "sim", 0x2A0, "", "demo", "ready", false},
         // The base is hexadecimal with or without its prefix.
         {{"--base=300"}, "sim", 0x300, "", "demo", "ready", false},
@@ -93,11 +95,12 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         const char* named;     // the option the line must name
         const char* accepted;  // a piece of the accepted forms
     } cases[] = {
-        {{"--bogus"}, "--bogus", "--port sim|direct|PATH"},
+        {{"--bogus"}, "--bogus", "--port sim|direct|comedi[:DEV[:SUB]]|PATH"},
         {{"-p", "sim"}, "-p", "--base ADDR"},
         {{"sim"}, "sim", "--sim-state NAME"},
         {{"--port"}, "--port", "sim, direct"},
         {{"--port="}, "--port", "sim, direct"},
+        {{"--port", "comedi:dev/comedi0"}, "--port: bad value \"comedi:dev/comedi0\"", "comedi:/dev/comediN"},
         {{"--port", "--base", "0x300"}, "--port", "sim, direct"},
         {{"--base", "0x"}, "--base", "hexadecimal address such as 300 or 0x300"},
         {{"--base=0xFFFD"}, "--base", "0xfffc"},
@@ -118,7 +121,7 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         // What was typed is quoted back on the same one line.
         {{"--sim-state", "stuck\nhung"}, "\"stuck\\nhung\"", "not-ready"},
         {{"--base=0x300\r"}, "--base", "hexadecimal"},
-        {{"--bogus\n\x1b[2J"}, "\"--bogus\\n\\x1b[2J\"", "--port sim|direct|PATH"},
+        {{"--bogus\n\x1b[2J"}, "\"--bogus\\n\\x1b[2J\"", "--port sim|direct|comedi[:DEV[:SUB]]|PATH"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -235,7 +238,18 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
         {RIGHTS_SECURE_EXEC, "\nbase = 10000", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
          "line 2: base \"10000\" is not a hexadecimal address"},
         {RIGHTS_SECURE_EXEC, "port = /tmp/x", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
-         "line 1: port \"/tmp/x\" is neither direct nor /dev/port"},
+         "line 1: port \"/tmp/x\" is none of direct, /dev/port, comedi, comedi:/dev/comediN and "
+         "comedi:/dev/comediN:SUBDEVICE"},
+        {RIGHTS_SECURE_EXEC, "port = comedi:/dev/comedi", {"--port", "direct"}, STARTUP_BAD_OPTION, "", 0,
+         "--port comedi:/dev/comedi with --base 0x300"},
+        // Comedi only as the settings name it.
+        {RIGHTS_SECURE_EXEC, NONE, {"--port", "comedi"}, STARTUP_BAD_OPTION, "", 0, "--port \"comedi\" is refused"},
+        {RIGHTS_SUDO, "port = comedi:/dev/comedi0", {"--port", "comedi:/dev/comedi0"}, STARTUP_OK,
+         "comedi:/dev/comedi0", 0x300, ""},
+        {RIGHTS_SUDO, "port = comedi:/dev/comedi0:1", {"--port", "comedi"}, STARTUP_BAD_OPTION, "", 0,
+         "--port comedi:/dev/comedi0:1 with --base 0x300"},
+        {RIGHTS_SUDO, "port = comedi:dev", {"--port", "comedi"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 1: port \"comedi:dev\" is none of"},
         {RIGHTS_SECURE_EXEC, "base 0x280\x1b", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
          "line 1: \"base 0x280\\x1b\" is not \"name = value\""},
     };
