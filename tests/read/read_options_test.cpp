@@ -128,7 +128,7 @@ TEST(ReadOptions, AnUnknownOptionListsKarvoReadsOwnToo) {
     READ_OPTIONS read;
     std::string message;
     ASSERT_EQ(ParseArgs({"--frame", "2"}, &options, &read, &message), STARTUP_BAD_OPTION);
-    EXPECT_NE(message.find("--sim-state NAME, --help, --frames N, --interval MS"), std::string::npos) << message;
+    EXPECT_NE(message.find("--sim-state NAME, --help, --version, --frames N, --interval MS"), std::string::npos) << message;
     EXPECT_NE(message.find("--timeout S, --accept-timeouts"), std::string::npos) << message;
 }
 
@@ -143,9 +143,9 @@ TEST(ReadOptions, HelpHasOneLinePerOptionAndTheExitCodes) {
         }
     }
     const std::vector<std::string> expected = {
-        "--port", "--base", "--trace", "--trace-limit", "--sim-signal", "--sim-state", "--help", "--frames", "--interval",
-        "--channel", "--v-div1", "--v-div2", "--time-div", "--format", "-o", "--output", "--png", "--bw",
-        "--focus", "--reset", "--timeout", "--accept-timeouts"};
+        "--port", "--base", "--trace", "--trace-limit", "--sim-signal", "--sim-state", "--help", "--version",
+        "--frames", "--interval", "--channel", "--v-div1", "--v-div2", "--time-div", "--format", "-o", "--output",
+        "--png", "--bw", "--focus", "--reset", "--timeout", "--accept-timeouts"};
     EXPECT_EQ(options, expected);
     EXPECT_EQ(usage.rfind("Usage: karvo-read [options]\n", 0), 0u);
     EXPECT_NE(usage.find("\nExit codes: 0 done, 1 port, trace or output failed, 2 bad option, 3 not ready, "
