@@ -29,6 +29,15 @@ done <<'CASES'
 12 .5V 0.5 50mV 0.05 5ms 0.005 3
 CASES
 
+# --decimal-comma: the same numbers with ';' and decimal commas.
+for frames in 0 2; do
+    args=(--sim-signal ramp --format csv --decimal-comma --v-div1 .5V --time-div .1us)
+    [ "$frames" -gt 0 ] && args+=(--frames "$frames")
+    kr "${args[@]}" -o "$WORK/comma.csv" 2>"$WORK/err" || fail "csv ${args[*]}: exit $?"
+    python3 "$HERE/read_csv_check.py" "$WORK/comma.csv" 12 0.5 2 0.0000001 "$frames" comma >/dev/null ||
+        fail "csv ${args[*]} does not read back as the samples"
+done
+
 # Raw: the 2048 bytes of each readout, channel 1 then channel 2.
 kr --sim-signal ramp --format raw --frames 2 >"$WORK/out.raw" 2>"$WORK/err" || fail "raw: exit $?"
 python3 - "$WORK/out.raw" <<'PY' || fail "raw bytes are not the ramp's"
