@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them: a Release build of its own, the
-# two packages made by CPack and checked by lintian, then each installed
-# alone on this machine with apt-get, its programs run from /usr/bin, and
-# removed again so the machine is left as it was. Skipped (77) where it
-# cannot run: not root, no apt-get or dpkg-shlibdeps, or one of the
-# packages already installed.
+# two packages made by CPack and checked by lintian, karvo-read's free of
+# any window library, then each installed alone on this machine with
+# apt-get, its programs run from /usr/bin, and removed again so the
+# machine is left as it was. Skipped (77) where it cannot run: not root,
+# no apt-get or dpkg-shlibdeps, or one of the packages already installed.
 set -u
 SOURCE=${1:?usage: $0 SOURCE-DIR BUILD-DIR}
 BUILD=${2:?usage: $0 SOURCE-DIR BUILD-DIR}
@@ -97,6 +97,11 @@ done
 for lib in libc6 libstdc++6; do
     depends karvo-read | grep -qx "$lib" || fail "karvo-read does not depend on $lib: $(depends karvo-read | paste -sd ' ')"
 done
+# karvo-read needs no window system: neither Qt nor any X, Wayland or GL
+# library, in its package's dependencies or among the libraries it loads.
+WINDOW_LIBS='^(libqt|qt6-|libx11|libxcb|libxkb|libwayland|libgl|libegl|libopengl)'
+depends karvo-read | grep -Ei "$WINDOW_LIBS" | grep -q . &&
+    fail "karvo-read depends on window libraries: $(depends karvo-read | grep -Ei "$WINDOW_LIBS" | paste -sd ' ')"
 
 # The files of each package, and none of the other's.
 SCAN_FILES="/usr/bin/karvo /usr/libexec/karvo-scan/karvo-clipkeeper /usr/share/man/man1/karvo.1.gz
@@ -152,6 +157,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY timeout 60 \
 python3 "$HERE/read_csv_check.py" "$WORK/ramp.csv" 12 2 2 0.01 0 >/dev/null ||
     fail "the installed karvo-read's CSV is not the ramp"
 [ "$(/usr/bin/karvo-read --version)" = "karvo-read (KARVO-Scan) $version" ] || fail "/usr/bin/karvo-read --version"
+loaded=$(ldd /usr/bin/karvo-read | awk '{print $1}')
+printf '%s\n' "$loaded" | grep -Ei "$WINDOW_LIBS" | grep -q . &&
+    fail "/usr/bin/karvo-read loads window libraries: $(printf '%s\n' "$loaded" | grep -Ei "$WINDOW_LIBS" | paste -sd ' ')"
 remove karvo-read
 expect_absent $READ_FILES
 
