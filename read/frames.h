@@ -1,6 +1,7 @@
 // The bytes of one readout in each of karvo-read's formats: the table of
-// "Kopieren als Text", CSV with decimal points and the shortest numbers
-// that read back exactly, or the raw bytes as the link read them.
+// "Kopieren als Text", CSV with the shortest numbers that read back exactly
+// (decimal points and commas between fields, or decimal commas and ';'),
+// or the raw bytes as the link read them.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include "export/textlines.h"
 #include "read/options.h"
 
-constexpr int CSV_NUMBER_MAX = 24;  // characters of the longest shortest double
+constexpr int CSV_NUMBER_MAX = 26;  // characters of the longest shortest double, quoted
 
 struct CSV_NUMBER {
     char text[CSV_NUMBER_MAX + 1];
@@ -22,6 +23,8 @@ struct FRAME_FORMAT {
     READ_FORMAT format;
     int16_t channelMode;
     bool numbered;  // several frames: CSV gets the frame and utc columns
+    bool decimalComma;  // CSV numbers with ',' for the point
+    char separator;     // between CSV fields: ',' or, with decimal commas, ';'
     double ch1VoltsPerDiv;
     double ch2VoltsPerDiv;
     TEXT_TABLE_SCALE table;

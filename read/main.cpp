@@ -25,12 +25,12 @@ POINT TraceBuffer[SAMPLE_COUNT];
 
 void PrintLine(const std::string& text) { std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str()); }
 
-// --help into an output that cannot take it is a failure like any other.
-int PrintUsage() {
-    const std::string usage = ReadUsage(PROGRAM);
+// --help or --version into an output that cannot take it is a failure
+// like any other.
+int PrintText(const std::string& text, const char* option) {
     errno = 0;
-    if (std::fputs(usage.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        PrintLine(std::string("cannot write --help to standard output: ") + std::strerror(errno));
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        PrintLine(std::string("cannot write ") + option + " to standard output: " + std::strerror(errno));
         return READ_FAILED;
     }
     return READ_DONE;
@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
         return parsed;
     }
     if (options.help) {
-        return PrintUsage();
+        return PrintText(ReadUsage(PROGRAM), "--help");
+    }
+    if (options.version) {
+        return PrintText(StartupVersion(PROGRAM), "--version");
     }
     if (CheckReadOptions(readOptions, &message) != STARTUP_OK) {
         PrintLine(message);

@@ -14,7 +14,7 @@ namespace {
 
 enum READ_OPTION_ID {
     RO_FRAMES, RO_INTERVAL, RO_CHANNEL, RO_V_DIV1, RO_V_DIV2, RO_TIME_DIV, RO_FORMAT, RO_OUTPUT_SHORT,
-    RO_OUTPUT, RO_PNG, RO_BW, RO_FOCUS, RO_RESET, RO_TIMEOUT, RO_ACCEPT_TIMEOUTS
+    RO_OUTPUT, RO_PNG, RO_BW, RO_FOCUS, RO_RESET, RO_TIMEOUT, RO_ACCEPT_TIMEOUTS, RO_DECIMAL_COMMA
 };
 
 struct READ_OPTION_ROW {
@@ -36,6 +36,8 @@ const READ_OPTION_ROW READ_OPTION_ROWS[] = {
     {RO_TIME_DIV, "--time-div", "LABEL", nullptr, "time per division, as listed (default 10 ms)"},
     {RO_FORMAT, "--format", "table|csv|raw", "table, csv or raw",
      "table: the text copy's bytes (default); csv; raw: the 2048 bytes as read"},
+    {RO_DECIMAL_COMMA, "--decimal-comma", nullptr, "--decimal-comma alone, without a value",
+     "csv with ';' between fields and decimal commas, as German spreadsheets read it"},
     {RO_OUTPUT_SHORT, "-o", "FILE", "the path of a file to write, or - for standard output",
      "write the data to FILE (default and -: standard output)"},
     {RO_OUTPUT, "--output", "FILE", "the path of a file to write, or - for standard output", "the same as -o"},
@@ -201,6 +203,9 @@ int ApplyReadOption(const READ_OPTION_ROW& row, const std::string& value, READ_O
     case RO_ACCEPT_TIMEOUTS:
         options->acceptTimeouts = true;
         break;
+    case RO_DECIMAL_COMMA:
+        options->decimalComma = true;
+        break;
     }
     if (row.id == RO_BW || row.id == RO_FOCUS) {
         options->pictureOption = row.name;
@@ -234,8 +239,8 @@ int CountFrameNumbers(const std::string& pattern) {
 
 const char* const READ_OPTION_FORMS =
     "--frames N, --interval MS, --channel 1|2|12, --v-div1 LABEL, --v-div2 LABEL, --time-div LABEL, "
-    "--format table|csv|raw, -o FILE, --output FILE, --png FILE, --bw, --focus 1|2|3, --reset, "
-    "--timeout S, --accept-timeouts";
+    "--format table|csv|raw, --decimal-comma, -o FILE, --output FILE, --png FILE, --bw, --focus 1|2|3, "
+    "--reset, --timeout S, --accept-timeouts";
 
 int ParseReadOption(int argc, char** argv, int* i, void* context, std::string* message) {
     const std::string arg = argv[*i];
@@ -254,6 +259,11 @@ int ParseReadOption(int argc, char** argv, int* i, void* context, std::string* m
 int CheckReadOptions(const READ_OPTIONS& options, std::string* message) {
     if (options.reset && !options.readoutOption.empty()) {
         *message = "--reset makes no readout, so " + options.readoutOption + " cannot go with it";
+        return STARTUP_BAD_OPTION;
+    }
+    if (options.decimalComma && options.format != READ_FORMAT_CSV) {
+        *message = "--decimal-comma is for --format csv (the table has decimal commas already); "
+                   "give --format csv as well";
         return STARTUP_BAD_OPTION;
     }
     if (options.png.empty() && !options.pictureOption.empty()) {

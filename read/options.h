@@ -12,7 +12,7 @@
 
 enum READ_FORMAT {
     READ_FORMAT_TABLE,  // the bytes of "Kopieren als Text"
-    READ_FORMAT_CSV,    // RFC 4180 with decimal points, for everyone else
+    READ_FORMAT_CSV,    // RFC 4180 with decimal points, or ';' and decimal commas
     READ_FORMAT_RAW,    // the 2048 bytes as read
 };
 
@@ -36,6 +36,7 @@ struct READ_OPTIONS {
     int16_t ch2VoltIndex = Ch2VoltIndex;
     int16_t timeDivIndex = TimeDivIndex;
     READ_FORMAT format = READ_FORMAT_TABLE;
+    bool decimalComma = false;  // CSV: ';' between fields, ',' in numbers
     std::string output;       // empty or "-": standard output
     std::string png;          // empty: no picture
     bool blackWhite = false;

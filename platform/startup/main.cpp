@@ -40,13 +40,14 @@ int main(int argc, char** argv) {
         PrintLine(stderr, "karvo: " + message);
         return parsed;
     }
-    if (options.help) {
+    if (options.help || options.version) {
         // Help that never reached its reader (a full disk, a closed pipe)
         // is a failure, not a success.
-        std::fputs(StartupUsage(argv[0]).c_str(), stdout);
+        const std::string text = options.help ? StartupUsage(argv[0]) : StartupVersion("karvo");
+        std::fputs(text.c_str(), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-            PrintLine(stderr, std::string("karvo: cannot write the help text to standard output: ") +
-                                  std::strerror(errno));
+            PrintLine(stderr, std::string("karvo: cannot write the ") + (options.help ? "help" : "version") +
+                                  " text to standard output: " + std::strerror(errno));
             return STARTUP_CANNOT_OPEN;
         }
         return STARTUP_OK;

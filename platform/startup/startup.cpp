@@ -23,12 +23,16 @@
 #include "platform/startup/startup_sim.h"
 #include "sim/sim_card.h"
 
+#ifndef KARVO_VERSION
+#error "KARVO_VERSION names the version of the project"
+#endif
+
 namespace {
 
 constexpr unsigned long BASE_MAX = 0xFFFC;  // base + 3 must still be a 16-bit port address
 constexpr uint16_t PORT_SPAN = 3;           // the card's last register, from the base
 
-enum OPTION_ID { OPT_PORT, OPT_BASE, OPT_TRACE, OPT_TRACE_LIMIT, OPT_SIM_SIGNAL, OPT_SIM_STATE, OPT_HELP };
+enum OPTION_ID { OPT_PORT, OPT_BASE, OPT_TRACE, OPT_TRACE_LIMIT, OPT_SIM_SIGNAL, OPT_SIM_STATE, OPT_HELP, OPT_VERSION };
 
 struct OPTION_ROW {
     OPTION_ID id;
@@ -56,6 +60,8 @@ const OPTION_ROW OPTIONS[] = {
     {OPT_SIM_STATE, "--sim-state", "NAME", "ready, not-ready, stuck or hung",
      "state of the simulated instrument: ready (default), not-ready, stuck, hung"},
     {OPT_HELP, "--help", nullptr, "--help alone, without a value", "show this text and exit"},
+    {OPT_VERSION, "--version", nullptr, "--version alone, without a value",
+     "show the program's name and version and exit"},
 };
 
 std::string AllOptionForms() {
@@ -128,6 +134,9 @@ int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS
         return Take(SimParseState(value, &probe), row, value, &options->simState, message);
     case OPT_HELP:
         options->help = true;
+        return STARTUP_OK;
+    case OPT_VERSION:
+        options->version = true;
         return STARTUP_OK;
     }
     return STARTUP_OK;
@@ -346,6 +355,10 @@ std::string StartupUsage(const char* programName) {
         text += form + row.help + "\n";
     }
     return text;
+}
+
+std::string StartupVersion(const char* programName) {
+    return std::string(programName) + " (KARVO-Scan) " + KARVO_VERSION + "\n";
 }
 
 int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const char* lockFolder) {

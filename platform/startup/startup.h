@@ -15,6 +15,7 @@ struct STARTUP_OPTIONS {
     std::string simSignal = "demo";   // demo, constant:V, ramp
     std::string simState = "ready";   // ready, not-ready, stuck, hung
     bool help = false;
+    bool version = false;
 };
 
 // Exit codes of the start-up stage.
@@ -64,6 +65,10 @@ bool ParseBaseAddress(const std::string& text, uint16_t* base);
 
 // The text of --help: one line per option, the default transport named.
 std::string StartupUsage(const char* programName);
+
+// The text of --version: the program's own name (not the one it was
+// started by), the product and its version, on one line.
+std::string StartupVersion(const char* programName);
 
 // Opens and installs the transport the options choose, after locking the
 // card against a second program (the lock files of direct in lockFolder;

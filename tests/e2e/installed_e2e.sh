@@ -2,7 +2,8 @@
 # The program as "cmake --install" lays it out under a prefix finds what
 # lies beside it there and nothing of the build tree: "Inhalt" reads the
 # help page from share/karvo-scan, and the copy outlives the program in
-# the keeper from libexec/karvo-scan.
+# the keeper from libexec/karvo-scan; the help page and the manual page
+# name the paths under that prefix.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/clipboard_lib.sh"
 
@@ -17,6 +18,11 @@ for file in bin/karvo libexec/karvo-scan/karvo-clipkeeper share/karvo-scan/karvo
     [ -f "$PREFIX/$file" ] || fail "the installation has no $file"
 done
 KEEPER="$PREFIX/libexec/karvo-scan/karvo-clipkeeper"
+# The documents name the files where this installation put them.
+grep -qF "setcap cap_sys_rawio+ep $PREFIX/bin/karvo" "$PREFIX/share/karvo-scan/karvo.html" ||
+    fail "the installed help page does not name $PREFIX/bin/karvo"
+zcat "$PREFIX/share/man/man1/karvo.1.gz" | sed 's/\\-/-/g' | grep -qF "$PREFIX/share/karvo-scan/karvo.html" ||
+    fail "the installed karvo(1) does not name $PREFIX/share/karvo-scan/karvo.html"
 
 start_display
 assert_no_key_held "before the program starts"

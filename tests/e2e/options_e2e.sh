@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up options: a bad option or value ends the program with exit code 2,
 # a port or trace file that cannot be opened with exit code 1, each with one
-# line on stderr and before any window; --help lists the options and ends
-# with 0.
+# line on stderr and before any window; --help lists the options and
+# --version names the program and its version, each ending with 0.
 . "$(dirname "$0")/lib.sh"
 
 start_display
@@ -34,4 +34,11 @@ for option in --port --base --trace --sim-signal --sim-state --help; do
     grep -q -- "$option" "$E2E_WORK/stdout" || fail "--help does not list $option"
 done
 grep -q 'default' "$E2E_WORK/stdout" || fail "--help does not name the default transport"
+
+start_karvo --version
+wait_exit
+[ "$KARVO_RC" -eq 0 ] || fail "--version: exit code $KARVO_RC"
+grep -qx 'karvo (KARVO-Scan) [0-9]*\.[0-9]*\.[0-9]*' "$E2E_WORK/stdout" && [ "$(wc -l <"$E2E_WORK/stdout")" -eq 1 ] ||
+    fail "--version printed: $(cat "$E2E_WORK/stdout")"
+[ -z "$(windows_named 'KARVO-Scan')" ] || fail "--version opened a window"
 echo "PASS"

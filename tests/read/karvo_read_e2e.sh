@@ -2,7 +2,8 @@
 # karvo-read as a script runs it, with no display at all: CSV read back by
 # Python's csv module equals the simulated ramp scaled, raw equals its
 # bytes, exit codes and messages for a not-ready instrument and bad
-# options, a closed pipe, a full disk, --help into a full disk.
+# options, a closed pipe, a full disk, --help and --version into a full
+# disk.
 set -u
 KARVO_READ=${1:?usage: $0 PATH-OF-KARVO-READ}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -27,6 +28,15 @@ done <<'CASES'
 2 2V 2 20V 20 .2s 0.2 0
 12 .5V 0.5 50mV 0.05 5ms 0.005 3
 CASES
+
+# --decimal-comma: the same numbers with ';' and decimal commas.
+for frames in 0 2; do
+    args=(--sim-signal ramp --format csv --decimal-comma --v-div1 .5V --time-div .1us)
+    [ "$frames" -gt 0 ] && args+=(--frames "$frames")
+    kr "${args[@]}" -o "$WORK/comma.csv" 2>"$WORK/err" || fail "csv ${args[*]}: exit $?"
+    python3 "$HERE/read_csv_check.py" "$WORK/comma.csv" 12 0.5 2 0.0000001 "$frames" comma >/dev/null ||
+        fail "csv ${args[*]} does not read back as the samples"
+done
 
 # Raw: the 2048 bytes of each readout, channel 1 then channel 2.
 kr --sim-signal ramp --format raw --frames 2 >"$WORK/out.raw" 2>"$WORK/err" || fail "raw: exit $?"
@@ -96,6 +106,13 @@ kr --help >/dev/full 2>"$WORK/err"; rc=$?
 [ "$rc" -eq 1 ] && grep -q "No space left on device" "$WORK/err" || fail "--help into /dev/full: exit $rc"
 kr --help >"$WORK/help" 2>"$WORK/err" || fail "--help: exit $?"
 grep -q '^  --frames N  ' "$WORK/help" || fail "--help lacks --frames"
+grep -q '^  --version  ' "$WORK/help" || fail "--help lacks --version"
+kr --version >"$WORK/version" 2>"$WORK/err" || fail "--version: exit $?"
+grep -qx 'karvo-read (KARVO-Scan) [0-9]*\.[0-9]*\.[0-9]*' "$WORK/version" && [ "$(wc -l <"$WORK/version")" -eq 1 ] ||
+    fail "--version: $(cat "$WORK/version")"
+kr --version >/dev/full 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 1 ] && grep -q "cannot write --version to standard output: No space left on device" "$WORK/err" ||
+    fail "--version into /dev/full: exit $rc"
 
 # SIGINT and SIGTERM end it between frames: every frame written is whole.
 for case in "INT 1000 130" "TERM 1000 143" "INT 0 0"; do

@@ -1,40 +1,47 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: a Release build of its own, the
-# package made by CPack, installed on this machine with apt-get, karvo-read
-# run from /usr/bin with no display, and the package removed again so the
+# The Debian packages as a user gets them: a Release build of its own, the
+# two packages made by CPack and checked by lintian, karvo-read's free of
+# any window library, then each installed alone on this machine with
+# apt-get, its programs run from /usr/bin, and removed again so the
 # machine is left as it was. Skipped (77) where it cannot run: not root,
-# no apt-get or dpkg-shlibdeps, or a karvo-scan package already installed.
+# no apt-get or dpkg-shlibdeps, or one of the packages already installed.
 set -u
 SOURCE=${1:?usage: $0 SOURCE-DIR BUILD-DIR}
 BUILD=${2:?usage: $0 SOURCE-DIR BUILD-DIR}
 HERE=$(cd "$(dirname "$0")" && pwd)
 SKIP=77
+PACKAGES=(karvo-scan karvo-read)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit "$SKIP"; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in apt-get dpkg dpkg-shlibdeps cmake ninja python3 flock; do
+for tool in apt-get dpkg dpkg-shlibdeps cmake ninja python3 flock gzip; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (Debian: apt-get install dpkg-dev cmake ninja-build python3)"
 done
 
 # One run at a time on this machine, from any build tree: two would install
-# and remove the same package.
+# and remove the same packages.
 PACKAGE_LOCK=/run/lock/karvo-package-test.lock
 [ -d /run/lock ] || PACKAGE_LOCK=/tmp/karvo-package-test.lock
 exec 9>"$PACKAGE_LOCK"
 flock -w 600 9 || fail "another package test holds $PACKAGE_LOCK"
 
-if dpkg-query -W -f='${Status}' karvo-scan 2>/dev/null | grep -q "installed"; then
-    skip "a karvo-scan package is already installed here (dpkg -s karvo-scan); this test installs and removes only its own"
-fi
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "installed"; }
+for package in "${PACKAGES[@]}"; do
+    if installed "$package"; then
+        skip "a $package package is already installed here (dpkg -s $package); this test installs and removes only its own"
+    fi
+done
 
-INSTALLED=0
+INSTALLED=""
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-package.XXXXXX")
+purge() {
+    apt-get purge -y -qq -o DPkg::Lock::Timeout=120 "$1" >"$WORK/purge.log" 2>&1
+}
 cleanup() {
-    if [ "$INSTALLED" -eq 1 ]; then
-        apt-get purge -y -qq -o DPkg::Lock::Timeout=120 karvo-scan >"$WORK/purge.log" 2>&1 ||
-            { echo "could not remove karvo-scan again:" >&2; cat "$WORK/purge.log" >&2; }
+    if [ -n "$INSTALLED" ]; then
+        purge "$INSTALLED" || { echo "could not remove $INSTALLED again:" >&2; cat "$WORK/purge.log" >&2; }
     fi
     rm -rf "$WORK"
 }
@@ -43,42 +50,137 @@ trap cleanup EXIT
 cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKARVO_BUILD_TESTS=OFF -DKARVO_BUILD_BENCH=OFF -DKARVO_SANITIZE=OFF >"$WORK/configure.log" 2>&1 ||
     { cat "$WORK/configure.log" >&2; fail "configure of the Release build failed"; }
-rm -f "$BUILD"/karvo-scan_*.deb
+rm -f "$BUILD"/karvo-*.deb
 cmake --build "$BUILD" -j 8 --target package >"$WORK/build.log" 2>&1 ||
     { tail -n 40 "$WORK/build.log" >&2; fail "cmake --build --target package failed"; }
 
-debs=("$BUILD"/karvo-scan_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one karvo-scan_*.deb in $BUILD, found: ${debs[*]}"
-deb=${debs[0]}
-case "$(basename "$deb")" in
-    karvo-scan_*_"$(dpkg --print-architecture)".deb) ;;
-    *) fail "package name $(basename "$deb") is not karvo-scan_VERSION_$(dpkg --print-architecture).deb" ;;
-esac
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libcomedi0; do
-    printf '%s\n' "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
+# The version the programs report, and the packages' own: VERSION-REVISION.
+"$BUILD/read/karvo-read" --version >"$WORK/version" 2>&1 || fail "karvo-read --version: exit $?"
+version=$(sed -n 's/^karvo-read (KARVO-Scan) \([0-9.]*\)$/\1/p' "$WORK/version")
+[ -n "$version" ] || fail "karvo-read --version printed: $(cat "$WORK/version")"
+
+arch=$(dpkg --print-architecture)
+declare -A DEB
+for package in "${PACKAGES[@]}"; do
+    debs=("$BUILD/${package}_"*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one ${package}_*.deb in $BUILD, found: ${debs[*]}"
+    DEB[$package]=${debs[0]}
+    case "$(basename "${debs[0]}")" in
+        "${package}_${version}"-*"_$arch.deb") ;;
+        *) fail "package file $(basename "${debs[0]}") is not ${package}_${version}-REVISION_$arch.deb" ;;
+    esac
 done
+ls "$BUILD"/*.deb | grep -v -e '/karvo-scan_' -e '/karvo-read_' | grep -q . &&
+    fail "the build made other packages too: $(ls "$BUILD"/*.deb)"
 
-INSTALLED=1
-(cd "$(dirname "$deb")" && apt-get install -y -qq -o DPkg::Lock::Timeout=120 "./$(basename "$deb")") \
-    >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log" >&2; fail "apt-get install ./$(basename "$deb") failed"; }
+# Both name the same maintainer, a real address rather than one on this
+# machine.
+maintainer=$(dpkg-deb -f "${DEB[karvo-scan]}" Maintainer)
+[ "$(dpkg-deb -f "${DEB[karvo-read]}" Maintainer)" = "$maintainer" ] || fail "the packages name different maintainers"
+printf '%s\n' "$maintainer" | grep -Eq '^[^<>]+ <[^@<>]+@[^@<>.]+\.[^@<>]+>$' || fail "Maintainer is not NAME <ADDRESS>: $maintainer"
+printf '%s\n' "$maintainer" | grep -q '@localhost' && fail "Maintainer is on localhost: $maintainer"
 
-for file in /usr/bin/karvo /usr/bin/karvo-read /usr/share/man/man1/karvo.1 /usr/share/man/man1/karvo-read.1 \
-    /usr/share/karvo-scan/karvo.html /usr/share/applications/karvo-scan.desktop \
-    /usr/share/icons/hicolor/scalable/apps/karvo-scan.svg /usr/libexec/karvo-scan/karvo-clipkeeper; do
-    dpkg -L karvo-scan | grep -qx "$file" || fail "the package does not hold $file"
-    [ -e "$file" ] || fail "$file is not installed"
+# lintian, where it is installed: no error and no warning.
+if command -v lintian >/dev/null 2>&1; then
+    for package in "${PACKAGES[@]}"; do
+        lintian --fail-on error,warning "${DEB[$package]}" >"$WORK/lintian" 2>&1 ||
+            { grep -v 'root privileges' "$WORK/lintian" >&2; fail "lintian on $(basename "${DEB[$package]}")"; }
+    done
+else
+    echo "lintian is not installed (apt-get install lintian): the packages are not checked by it"
+fi
+
+depends() { dpkg-deb -f "${DEB[$1]}" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//'; }
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libcomedi0 qt6-qpa-plugins qt6-wayland; do
+    depends karvo-scan | grep -qx "$lib" || fail "karvo-scan does not depend on $lib: $(depends karvo-scan | paste -sd ' ')"
 done
+for lib in libc6 libstdc++6 libcomedi0; do
+    depends karvo-read | grep -qx "$lib" || fail "karvo-read does not depend on $lib: $(depends karvo-read | paste -sd ' ')"
+done
+# karvo-read needs no window system: neither Qt nor any X, Wayland or GL
+# library, in its package's dependencies or among the libraries it loads.
+WINDOW_LIBS='^(libqt|qt6-|libx11|libxcb|libxkb|libwayland|libgl|libegl|libopengl)'
+depends karvo-read | grep -Ei "$WINDOW_LIBS" | grep -q . &&
+    fail "karvo-read depends on window libraries: $(depends karvo-read | grep -Ei "$WINDOW_LIBS" | paste -sd ' ')"
 
+# The files of each package, and none of the other's.
+SCAN_FILES="/usr/bin/karvo /usr/libexec/karvo-scan/karvo-clipkeeper /usr/share/man/man1/karvo.1.gz
+    /usr/share/karvo-scan/karvo.html /usr/share/applications/karvo-scan.desktop
+    /usr/share/icons/hicolor/scalable/apps/karvo-scan.svg
+    /usr/share/doc/karvo-scan/copyright /usr/share/doc/karvo-scan/changelog.Debian.gz"
+READ_FILES="/usr/bin/karvo-read /usr/share/man/man1/karvo-read.1.gz
+    /usr/share/doc/karvo-read/copyright /usr/share/doc/karvo-read/changelog.Debian.gz"
+
+install_alone() {
+    local package=$1 deb=${DEB[$1]}
+    INSTALLED=$package
+    (cd "$(dirname "$deb")" && apt-get install -y -qq -o DPkg::Lock::Timeout=120 "./$(basename "$deb")") \
+        >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log" >&2; fail "apt-get install ./$(basename "$deb") failed"; }
+}
+
+# expect_files PACKAGE FILE...: each file belongs to PACKAGE and is there;
+# the manual page and the changelog are gzip files that unpack.
+expect_files() {
+    local package=$1 file
+    shift
+    for file in "$@"; do
+        dpkg -L "$package" | grep -qx "$file" || fail "the package $package does not hold $file"
+        [ -e "$file" ] || fail "$file is not installed"
+        case "$file" in *.gz) gzip -t "$file" || fail "$file is not gzipped" ;; esac
+    done
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        "/usr/share/doc/$package/copyright" || fail "/usr/share/doc/$package/copyright is not machine-readable"
+    zcat "/usr/share/doc/$package/changelog.Debian.gz" | head -n 1 | grep -q "^$package ($version-" ||
+        fail "the changelog of $package does not begin with $package ($version-...)"
+}
+
+# expect_absent FILE...: the other package's files did not come along.
+expect_absent() {
+    local file
+    for file in "$@"; do
+        [ ! -e "$file" ] || fail "$file is there although its package was not installed"
+    done
+}
+
+remove() {
+    purge "$1" || { cat "$WORK/purge.log" >&2; fail "apt-get purge $1 failed"; }
+    INSTALLED=""
+}
+
+# karvo-read alone: no display, its readouts from /usr/bin.
+install_alone karvo-read
+expect_files karvo-read $READ_FILES
+expect_absent $SCAN_FILES
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY timeout 60 \
     /usr/bin/karvo-read --sim-signal ramp --format csv >"$WORK/ramp.csv" 2>"$WORK/err" ||
     { cat "$WORK/err" >&2; fail "/usr/bin/karvo-read --sim-signal ramp --format csv: exit $?"; }
 python3 "$HERE/read_csv_check.py" "$WORK/ramp.csv" 12 2 2 0.01 0 >/dev/null ||
     fail "the installed karvo-read's CSV is not the ramp"
-/usr/bin/karvo --help >"$WORK/help" 2>&1 || fail "/usr/bin/karvo --help: exit $?"
+[ "$(/usr/bin/karvo-read --version)" = "karvo-read (KARVO-Scan) $version" ] || fail "/usr/bin/karvo-read --version"
+loaded=$(ldd /usr/bin/karvo-read | awk '{print $1}')
+printf '%s\n' "$loaded" | grep -Ei "$WINDOW_LIBS" | grep -q . &&
+    fail "/usr/bin/karvo-read loads window libraries: $(printf '%s\n' "$loaded" | grep -Ei "$WINDOW_LIBS" | paste -sd ' ')"
+remove karvo-read
+expect_absent $READ_FILES
 
-apt-get purge -y -qq -o DPkg::Lock::Timeout=120 karvo-scan >"$WORK/purge.log" 2>&1 ||
-    { cat "$WORK/purge.log" >&2; fail "apt-get purge karvo-scan failed"; }
-INSTALLED=0
-[ ! -e /usr/bin/karvo-read ] || fail "/usr/bin/karvo-read is still there after the purge"
+# karvo-scan alone: its options, and its window on a private X server.
+install_alone karvo-scan
+expect_files karvo-scan $SCAN_FILES
+expect_absent $READ_FILES
+grep -q "setcap cap_sys_rawio+ep /usr/bin/karvo" /usr/share/karvo-scan/karvo.html ||
+    fail "the installed help page does not name /usr/bin/karvo"
+/usr/bin/karvo --help >"$WORK/help" 2>&1 || fail "/usr/bin/karvo --help: exit $?"
+[ "$(/usr/bin/karvo --version)" = "karvo (KARVO-Scan) $version" ] || fail "/usr/bin/karvo --version"
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a bash -c '
+        /usr/bin/karvo >/dev/null 2>&1 &
+        timeout 30 xdotool search --sync --onlyvisible --name "^KARVO-Scan \(Simulation\)\$" >/dev/null
+        found=$?
+        kill $! 2>/dev/null
+        exit $found' || fail "the installed karvo showed no window on Xvfb"
+else
+    echo "xvfb-run or xdotool is missing: the installed karvo's window is not looked for"
+fi
+remove karvo-scan
+expect_absent $SCAN_FILES
 echo PASS

@@ -47,7 +47,7 @@ TEST(ReadOptions, ValuesOfTheOtherOptions) {
     std::string message;
     ASSERT_EQ(ParseArgs({"--frames", "0", "--interval=250", "--format", "csv", "-o", "-", "--png", "f-%d.png",
                          "--bw", "--focus", "3", "--timeout", "0.25", "--accept-timeouts", "--sim-state",
-                         "stuck"},
+                         "stuck", "--decimal-comma"},
                         &options, &read, &message),
               STARTUP_OK)
         << message;
@@ -60,6 +60,7 @@ TEST(ReadOptions, ValuesOfTheOtherOptions) {
     EXPECT_EQ(read.focus, 3);
     EXPECT_EQ(read.timeoutMs, 250u);
     EXPECT_TRUE(read.acceptTimeouts);
+    EXPECT_TRUE(read.decimalComma);
     EXPECT_EQ(options.simState, "stuck");  // the start-up options are still read
     EXPECT_EQ(PictureName("f-%d-100%%.png", 12), "f-12-100%.png");
 }
@@ -99,6 +100,12 @@ TEST(ReadOptions, BadOptionsNameThemselvesAndWhatIsAccepted) {
         {{"--png", "a%s.png"}, "--png: bad value \"a%s.png\"; ..."},
         {{"--reset", "--format", "csv"}, "--reset makes no readout, so --format cannot go with it"},
         {{"--reset", "--png", "a.png"}, "--reset makes no readout, so --png cannot go with it"},
+        {{"--decimal-comma"},
+         "--decimal-comma is for --format csv (the table has decimal commas already); give --format csv as well"},
+        {{"--decimal-comma", "--format", "raw"}, "--decimal-comma is for --format csv ..."},
+        {{"--decimal-comma=yes", "--format", "csv"},
+         "--decimal-comma: bad value \"yes\"; accepted: --decimal-comma alone, without a value"},
+        {{"--reset", "--decimal-comma"}, "--reset makes no readout, so --decimal-comma cannot go with it"},
         {{"--frames=2", "--bogus\x1b"},
          "unknown option \"--bogus\\x1b\"; accepted: --port sim|direct|comedi[:DEV[:SUB]]|PATH, ..."},
     };
@@ -128,7 +135,7 @@ TEST(ReadOptions, AnUnknownOptionListsKarvoReadsOwnToo) {
     READ_OPTIONS read;
     std::string message;
     ASSERT_EQ(ParseArgs({"--frame", "2"}, &options, &read, &message), STARTUP_BAD_OPTION);
-    EXPECT_NE(message.find("--sim-state NAME, --help, --frames N, --interval MS"), std::string::npos) << message;
+    EXPECT_NE(message.find("--sim-state NAME, --help, --version, --frames N, --interval MS"), std::string::npos) << message;
     EXPECT_NE(message.find("--timeout S, --accept-timeouts"), std::string::npos) << message;
 }
 
@@ -143,9 +150,9 @@ TEST(ReadOptions, HelpHasOneLinePerOptionAndTheExitCodes) {
         }
     }
     const std::vector<std::string> expected = {
-        "--port", "--base", "--trace", "--trace-limit", "--sim-signal", "--sim-state", "--help", "--frames", "--interval",
-        "--channel", "--v-div1", "--v-div2", "--time-div", "--format", "-o", "--output", "--png", "--bw",
-        "--focus", "--reset", "--timeout", "--accept-timeouts"};
+        "--port", "--base", "--trace", "--trace-limit", "--sim-signal", "--sim-state", "--help", "--version",
+        "--frames", "--interval", "--channel", "--v-div1", "--v-div2", "--time-div", "--format", "--decimal-comma",
+        "-o", "--output", "--png", "--bw", "--focus", "--reset", "--timeout", "--accept-timeouts"};
     EXPECT_EQ(options, expected);
     EXPECT_EQ(usage.rfind("Usage: karvo-read [options]\n", 0), 0u);
     EXPECT_NE(usage.find("\nExit codes: 0 done, 1 port, trace or output failed, 2 bad option, 3 not ready, "

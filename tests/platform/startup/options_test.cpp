@@ -74,6 +74,7 @@ TEST(StartupOptions, AcceptedForms) {
         {{"--sim-signal=constant:200", "--sim-state", "stuck"}, "sim", 0x300, "", "constant:200", "stuck", false},
         {{"--sim-signal", "ramp", "--sim-state=not-ready"}, "sim", 0x300, "", "ramp", "not-ready", false},
         {{"--sim-state=hung", "--help"}, "sim", 0x300, "", "demo", "hung", true},
+        {{"--version"}, "sim", 0x300, "", "demo", "ready", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -86,6 +87,7 @@ TEST(StartupOptions, AcceptedForms) {
         EXPECT_EQ(options.simSignal, c.signal);
         EXPECT_EQ(options.simState, c.state);
         EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.version, c.args[0] == "--version");
     }
 }
 
@@ -118,6 +120,7 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         {{"--sim-signal=constant:256"}, "--sim-signal", "0 to 255"},
         {{"--sim-state", "broken"}, "--sim-state", "not-ready"},
         {{"--help=yes"}, "--help", "without a value"},
+        {{"--version=1"}, "--version", "without a value"},
         // What was typed is quoted back on the same one line.
         {{"--sim-state", "stuck\nhung"}, "\"stuck\\nhung\"", "not-ready"},
         {{"--base=0x300\r"}, "--base", "hexadecimal"},
@@ -139,7 +142,7 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
 
 TEST(StartupOptions, UsageHasOneLinePerOptionAndNamesTheDefaultTransport) {
     const std::string usage = StartupUsage("karvo");
-    for (const char* option : {"--port", "--base", "--trace", "--sim-signal", "--sim-state", "--help"}) {
+    for (const char* option : {"--port", "--base", "--trace", "--sim-signal", "--sim-state", "--help", "--version"}) {
         SCOPED_TRACE(option);
         const size_t at = usage.find(std::string("  ") + option + " ");
         ASSERT_NE(at, std::string::npos);
@@ -155,6 +158,13 @@ TEST(StartupOptions, UsageHasOneLinePerOptionAndNamesTheDefaultTransport) {
     }
     EXPECT_EQ(usage.rfind("Usage: karvo [options]\n", 0), 0u);
     EXPECT_EQ(StartupUsage("./kar\nvo").rfind("Usage: \"./kar\\nvo\" [options]\n", 0), 0u);
+}
+
+// The program's own name whatever it was started as, and the project's
+// version, on one line.
+TEST(StartupOptions, VersionNamesTheProgramAndTheProjectVersion) {
+    EXPECT_EQ(StartupVersion("karvo"), std::string("karvo (KARVO-Scan) ") + KARVO_VERSION + "\n");
+    EXPECT_EQ(StartupVersion("karvo-read"), std::string("karvo-read (KARVO-Scan) ") + KARVO_VERSION + "\n");
 }
 
 bool OneLine(const std::string& message) {
