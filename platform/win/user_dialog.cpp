@@ -225,8 +225,10 @@ HWND BuildDialog(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPR
     HWND hDlg = AddWindowRecord(std::move(record));
     if (!hDlg) return nullptr;
 
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::MSWindowsFixedSizeDialogHint;
+    // A dialog without an owner is the program's main window, a normal
+    // top-level window on the task bar; an owned one is a dialog of its owner.
+    Qt::WindowFlags flags = (window->parent ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                            Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
     if (dialog->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (dialog->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     auto* frame = new DialogFrame(FrameOf(window->parent), flags);
