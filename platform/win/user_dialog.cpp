@@ -73,6 +73,15 @@ protected:
         event->ignore();
         if (IsWindow(hwnd)) CallDialogProc(hwnd, WM_CLOSE, 0, 0);
     }
+    // A dialog is never maximised or made full-screen, even where a title
+    // bar offers it whatever the hints say (Qt's own on Wayland does).
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        static constexpr Qt::WindowStates REFUSED = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (event->type() != QEvent::WindowStateChange || !(windowState() & REFUSED)) return;
+        QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() & ~REFUSED); },
+                                  Qt::QueuedConnection);
+    }
     // A dialog keeps its size even where no window manager holds the window
     // to its fixed-size hints: a resize from outside is undone.
     void resizeEvent(QResizeEvent* event) override {

@@ -146,6 +146,13 @@ TEST_F(DialogTest, MainDialogIsCentredAndTheAboutBoxSitsAtItsOffsetInTheOwner) {
     EXPECT_LE(std::abs(offCentre.y()), 2) << offCentre.y();
     EXPECT_EQ(frame->size(), frame->minimumSize());  // fixed: it cannot be resized
     EXPECT_EQ(frame->size(), frame->maximumSize());
+    const QSize fixed = frame->size();
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        frame->setWindowState(state);  // as a title bar's maximise box asks
+        PumpMessages(20);
+        EXPECT_EQ(frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), Qt::WindowNoState) << state;
+        EXPECT_EQ(frame->size(), fixed) << state;
+    }
 
     HWND about = CreateDialog(hKarvo, "OVER", hDlg, RecordingProc);
     ASSERT_NE(about, nullptr);
