@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Without a display the program says so in one line and ends with exit
 # code 1 before Qt can abort: with DISPLAY unset, and with DISPLAY naming a
-# server that does not answer.
+# server that does not answer. Where a compositor answers but Qt's Wayland
+# plugin is missing (hidden here in a mount namespace of the test's own),
+# the line names the socket and the package, and with DISPLAY set the
+# program runs on X instead.
 . "$(dirname "$0")/lib.sh"
 
 # expect_no_display WHAT ENV...: runs the program with the environment
@@ -26,4 +29,41 @@ n=600
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 expect_no_display "DISPLAY=:$n" DISPLAY=":$n"
 grep -q "DISPLAY=\":$n\"" "$E2E_WORK/stderr" || fail "DISPLAY=:$n: the display is not named: $(cat "$E2E_WORK/stderr")"
+
+PLATFORMS=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n 1)
+if [ -z "$PLATFORMS" ] || ! unshare -m true 2>/dev/null || ! command -v python3 >/dev/null; then
+    echo "PASS (without the missing-plugin cases: no Qt plugin folder, mount namespace or python3 here)"
+    exit 0
+fi
+# A socket that answers as a compositor's would, in a runtime folder.
+RUNTIME="$E2E_WORK/runtime"
+mkdir -m 700 "$RUNTIME"
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8); time.sleep(120)' "$RUNTIME/wayland-9" &
+LISTENER=$!
+trap 'kill $LISTENER 2>/dev/null; e2e_cleanup' EXIT
+wait_until "the stand-in compositor did not listen" test -S "$RUNTIME/wayland-9"
+# The platform plugins without Wayland's.
+mkdir "$E2E_WORK/platforms"
+for plugin in "$PLATFORMS"/*; do
+    case $plugin in *wayland*) ;; *) cp "$plugin" "$E2E_WORK/platforms/" ;; esac
+done
+# without_wayland_plugin ENV...: runs the program so, with the plugin hidden.
+without_wayland_plugin() {
+    env -u QT_QPA_PLATFORM "$@" XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY=wayland-9 \
+        unshare -m sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$E2E_WORK/platforms" "$PLATFORMS" \
+        "$KARVO" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr"
+}
+rc=0
+without_wayland_plugin -u DISPLAY || rc=$?
+[ "$rc" -eq 1 ] || fail "no Wayland plugin, DISPLAY unset: exit code $rc, expected 1"
+[ "$(wc -l <"$E2E_WORK/stderr")" -eq 1 ] || fail "no Wayland plugin, DISPLAY unset: not one line"
+grep -q "^karvo: cannot open a display: the Wayland display at \"$RUNTIME/wayland-9\" answers, but Qt's Wayland platform plugin is missing; install it (Debian: qt6-wayland)" "$E2E_WORK/stderr" ||
+    fail "no Wayland plugin, DISPLAY unset: $(cat "$E2E_WORK/stderr")"
+
+start_display
+without_wayland_plugin DISPLAY="$DISPLAY" &
+KARVO_PID=$!
+wait_main_window >/dev/null
+quit_by_menu
 echo "PASS"

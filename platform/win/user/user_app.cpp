@@ -13,6 +13,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <clocale>
+#include <vector>
 
 #include "keeper/clipkeeper.h"
 #include "platform/win/kernel/kernel_ctl3d.h"
@@ -23,10 +24,19 @@
 
 namespace {
 
-// QApplication keeps references to argc and argv for its whole life.
-int AppArgc = 1;  // for a start without the program's own arguments
-char AppName[] = "karvo";
-char* AppArgvDefault[] = {AppName, nullptr};
+// The name the desktop knows the program by: its desktop entry, the X
+// class and instance of its windows (WM_CLASS) and its Wayland app id.
+char DesktopName[] = "karvo-scan";
+char InstanceOption[] = "-name";
+char DefaultProgram[] = "karvo";
+
+// The arguments the application object gets, with the X instance name
+// added; QApplication keeps references to the count and the array.
+int AppArgc = 0;
+std::vector<char*>& AppArgv() {
+    static auto* argv = new std::vector<char*>;
+    return *argv;
+}
 
 // The grey of the classic 3-D dialogs.
 QPalette ClassicPalette() {
@@ -83,11 +93,15 @@ bool ClassicLook(bool apply) {
 void PlatformInit(int* argc, char** argv) {
     SetClassicLook(ClassicLook);
     if (!QCoreApplication::instance()) {
-        if (argc && argv && *argc > 0) {
-            new QApplication(*argc, argv);  // lives until PlatformExit
-        } else {
-            new QApplication(AppArgc, AppArgvDefault);
-        }
+        const bool program = argc && argv && *argc > 0;
+        std::vector<char*>& args = AppArgv();
+        args.assign(program ? argv : nullptr, program ? argv + *argc : nullptr);
+        if (args.empty()) args.push_back(DefaultProgram);
+        args.insert(args.begin() + 1, {InstanceOption, DesktopName});
+        AppArgc = int(args.size());
+        args.push_back(nullptr);
+        new QApplication(AppArgc, args.data());  // lives until PlatformExit
+        QCoreApplication::setApplicationName(QString::fromLatin1(DesktopName));  // the X class
         QApplication::setQuitOnLastWindowClosed(false);  // only EndDialog ends a dialog
         SetProgramIcon();
     }

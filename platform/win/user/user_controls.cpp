@@ -3,6 +3,7 @@
 // lists, and the control messages the program sends them. The numbers of
 // control messages overlap between classes, so each is read by kind.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <algorithm>
 #include <cstring>
@@ -209,8 +211,24 @@ QWidget* MakeEdit(HWND hwnd, const WINDOW* record, QWidget* client) {
     return edit;
 }
 
+// A drop-down list whose open list is as wide as its longest item needs,
+// while the closed box keeps the width the template gave it.
+class DropDownList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        QWidget* frame = list->parentWidget();  // the popup around the list
+        int widthPx = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+        if (auto* border = qobject_cast<QFrame*>(frame)) widthPx += 2 * border->frameWidth();
+        if (count() > maxVisibleItems()) widthPx += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        frame->setMinimumWidth(widthPx);  // the popup's geometry is held to it
+        QComboBox::showPopup();
+    }
+};
+
 QWidget* MakeCombo(HWND hwnd, QWidget* client, int listHeightPx) {
-    auto* combo = new QComboBox(client);
+    auto* combo = new DropDownList(client);
     combo->setEditable(false);
     const int rowPx = combo->fontMetrics().height() + 2;
     combo->setMaxVisibleItems(std::max(1, listHeightPx / rowPx - 1));

@@ -26,16 +26,61 @@ namespace {
 
 std::vector<HWND> ModalDialogs;  // innermost last
 
+// A control Tab can land on, as the dialog manager sees it: a tab stop that
+// is enabled and can be seen, shown and at least partly inside the client
+// area (the export edit of the main dialog lies wholly to its right).
+bool TakesTabFocus(const WINDOW* control, const QWidget* client) {
+    const QWidget* widget = control ? control->widget.data() : nullptr;
+    return widget && client && (control->style & WS_TABSTOP) && widget->isEnabled() &&
+           widget->isVisibleTo(client) && widget->geometry().intersects(client->rect());
+}
+
+// The control after (or before) the one with the focus in template order,
+// round at the ends; the first one when no control has the focus.
+HWND NextTabStop(HWND hDlg, const QWidget* focus, bool forward) {
+    const WINDOW* dialog = FindWindowRecord(hDlg, WK_DIALOG);
+    if (!dialog || dialog->children.empty()) return nullptr;
+    HWND current = nullptr;
+    for (const QWidget* w = focus; w && !current; w = w->parentWidget()) current = WindowOfWidget(w);
+    const std::vector<HWND>& order = dialog->children;
+    const size_t count = order.size();
+    size_t at = size_t(std::find(order.begin(), order.end(), current) - order.begin());
+    if (at == count) at = forward ? count - 1 : 0;
+    for (size_t step = 1; step <= count; ++step) {
+        const HWND candidate = order[forward ? (at + step) % count : (at + count - step) % count];
+        if (TakesTabFocus(FindWindowRecord(candidate), dialog->client.data())) return candidate;
+    }
+    return nullptr;
+}
+
 class DialogFrame : public QWidget {
 public:
     DialogFrame(QWidget* owner, Qt::WindowFlags flags) : QWidget(owner, flags) {}
     HWND hwnd = nullptr;
 
 protected:
+    // Tab and Shift+Tab walk the dialog's tab stops by its own rule, not by
+    // Qt's focus chain, which would stop at controls nobody can see.
+    bool focusNextPrevChild(bool next) override {
+        const WINDOW* target = FindWindowRecord(NextTabStop(hwnd, focusWidget(), next));
+        if (target && target->widget) {
+            target->widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        }
+        return true;
+    }
     // The close box asks the procedure; the frame never closes by itself.
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         if (IsWindow(hwnd)) CallDialogProc(hwnd, WM_CLOSE, 0, 0);
+    }
+    // A dialog is never maximised or made full-screen, even where a title
+    // bar offers it whatever the hints say (Qt's own on Wayland does).
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        static constexpr Qt::WindowStates REFUSED = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (event->type() != QEvent::WindowStateChange || !(windowState() & REFUSED)) return;
+        QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() & ~REFUSED); },
+                                  Qt::QueuedConnection);
     }
     // A dialog keeps its size even where no window manager holds the window
     // to its fixed-size hints: a resize from outside is undone.
@@ -189,8 +234,10 @@ HWND BuildDialog(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPR
     HWND hDlg = AddWindowRecord(std::move(record));
     if (!hDlg) return nullptr;
 
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::MSWindowsFixedSizeDialogHint;
+    // A dialog without an owner is the program's main window, a normal
+    // top-level window on the task bar; an owned one is a dialog of its owner.
+    Qt::WindowFlags flags = (window->parent ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                            Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
     if (dialog->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (dialog->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     auto* frame = new DialogFrame(FrameOf(window->parent), flags);
@@ -240,17 +287,7 @@ HWND BuildDialog(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPR
     return hDlg;
 }
 
-HWND FirstTabStop(HWND hDlg) {
-    const WINDOW* dialog = FindWindowRecord(hDlg, WK_DIALOG);
-    if (!dialog) return nullptr;
-    for (HWND child : dialog->children) {
-        const WINDOW* control = FindWindowRecord(child);
-        if (control && (control->style & WS_TABSTOP) && !(control->style & WS_DISABLED)) {
-            return child;
-        }
-    }
-    return nullptr;
-}
+HWND FirstTabStop(HWND hDlg) { return NextTabStop(hDlg, nullptr, true); }
 
 // WM_INITDIALOG, then the frame is shown; TRUE leaves the focus to us.
 void InitAndShow(HWND hDlg) {

@@ -65,7 +65,12 @@ QFont ScreenFont(LPCSTR faceName) {
     font.setStyleHint(QFont::SansSerif);
     // The screen fonts were bitmaps: every pixel black or not, no grey.
     font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    // Full hinting fits the glyphs to the pixels they were drawn for at 1x;
+    // on a scaled screen it would round each advance to whole unscaled
+    // pixels ("Mittelw ert"), so there only the vertical metrics are hinted
+    // and glyphs sit at the screen's own resolution.
+    const bool scaled = qGuiApp && qGuiApp->devicePixelRatio() > 1.0;
+    font.setHintingPreference(scaled ? QFont::PreferVerticalHinting : QFont::PreferFullHinting);
     return font;
 }
 

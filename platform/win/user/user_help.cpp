@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,7 +50,16 @@ public:
         layout->addWidget(browser);
         browser->setOpenLinks(true);          // links within the help follow in the window
         browser->setOpenExternalLinks(true);  // links to the web go to the desktop's browser
-        resize(HELP_WIDTH_PX, HELP_HEIGHT_PX);
+        resize(HelpSize());
+    }
+
+    // 640 x 600 pixels, but never more than two thirds of the screen's
+    // free area: at 2x those are 1280 x 1200 pixels of the screen.
+    static QSize HelpSize() {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QSize size(HELP_WIDTH_PX, HELP_HEIGHT_PX);
+        if (screen) size = size.boundedTo(screen->availableGeometry().size() * 2 / 3);
+        return size;
     }
 
     QTextBrowser* const browser;

@@ -42,7 +42,9 @@ int MessageBox(HWND hWndOwner, LPCSTR text, LPCSTR caption, UINT type) {
     QPointer<QMessageBox> box = new QMessageBox(IconOf(type), caption ? ToQString(caption) : "Error",
                                                 ToQString(text), QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);  // the line feed is a line break, nothing is markup
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Modal to its owner as a dialog of it: QMessageBox's own call would make
+    // a window-modal box a sheet, which Wayland shows with no title bar.
+    static_cast<QWidget*>(box.data())->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     if (AutoCloseOn) {
         QMessageBox* shown = box.data();
         QTimer::singleShot(AutoCloseMs, shown, [shown] { shown->done(QMessageBox::Ok); });

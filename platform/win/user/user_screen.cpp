@@ -10,6 +10,11 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,14 +59,14 @@ std::vector<std::string> ChosenPlatforms() {
     return platforms;
 }
 
-bool CanReachWayland() {
+// *tried is the socket the compositor would listen on.
+bool CanReachWayland(std::string* tried) {
     std::string path = EnvironmentValue("WAYLAND_DISPLAY");
     if (path.empty()) return false;
-    if (path[0] != '/') {
-        const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
-        if (runtime.empty()) return false;
-        path = runtime + "/" + path;
-    }
+    const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+    if (path[0] != '/' && !runtime.empty()) path = runtime + (runtime.back() == '/' ? "" : "/") + path;
+    *tried = path;
+    if (path[0] != '/') return false;  // no XDG_RUNTIME_DIR to find it in
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;
@@ -71,6 +76,23 @@ bool CanReachWayland() {
     const bool reached = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return reached;
+}
+
+// Whether Qt finds a platform plugin of that name where it looks for one:
+// QT_QPA_PLATFORM_PLUGIN_PATH, then the platforms folder of each plugin folder.
+bool HasPlatformPlugin(const QString& key) {
+    QStringList folders = {qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH")};
+    QStringList roots = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    roots << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& root : roots) folders << root + "/platforms";
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) continue;
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            const QJsonObject about = QPluginLoader(file.absoluteFilePath()).metaData().value("MetaData").toObject();
+            if (about.value("Keys").toArray().contains(key)) return true;
+        }
+    }
+    return false;
 }
 
 SCREEN_RESOLUTION ResolutionOf(xcb_connection_t* connection, int screenNumber) {
@@ -146,8 +168,13 @@ bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution) {
     }
     const std::string display = EnvironmentValue("DISPLAY");
     bool xcbChosen = false;
+    bool waylandWithoutPlugin = false;  // the compositor answers, Qt cannot speak to it
+    std::string socketTried;
     for (const std::string& platform : platforms) {
-        if (platform == "wayland" && CanReachWayland()) return true;
+        if (platform == "wayland" && CanReachWayland(&socketTried)) {
+            if (HasPlatformPlugin("wayland")) return true;
+            waylandWithoutPlugin = true;
+        }
         if (platform != "xcb") continue;
         xcbChosen = true;
         if (display.empty()) continue;
@@ -158,13 +185,19 @@ bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution) {
         xcb_disconnect(connection);
         if (opened) return true;
     }
-    if (!xcbChosen) {
-        *message = "cannot open a display: no Wayland display at WAYLAND_DISPLAY=" +
-                   QuotedName(EnvironmentValue("WAYLAND_DISPLAY")) +
-                   "; start it in a desktop session or set WAYLAND_DISPLAY, or QT_QPA_PLATFORM=xcb with DISPLAY";
+    if (waylandWithoutPlugin && (display.empty() || !xcbChosen)) {
+        *message = "cannot open a display: the Wayland display at " + QuotedName(socketTried) +
+                   " answers, but Qt's Wayland platform plugin is missing; install it (Debian: qt6-wayland), "
+                   "or run on X with DISPLAY set and QT_QPA_PLATFORM unset";
+    } else if (!xcbChosen) {
+        *message = "cannot open a display: no Wayland display answers at " +
+                   QuotedName(socketTried.empty() ? EnvironmentValue("WAYLAND_DISPLAY") : socketTried) +
+                   " (WAYLAND_DISPLAY); start it in a desktop session or set WAYLAND_DISPLAY, or "
+                   "QT_QPA_PLATFORM=xcb with DISPLAY";
     } else if (display.empty()) {
-        *message = "cannot open a display: DISPLAY is not set; start it in a desktop session, or set "
-                   "DISPLAY to an X server (for example DISPLAY=:0)";
+        *message = "cannot open a display: DISPLAY is not set" +
+                   (socketTried.empty() ? "" : " and no Wayland display answers at " + QuotedName(socketTried)) +
+                   "; start it in a desktop session, or set DISPLAY to an X server (for example DISPLAY=:0)";
     } else {
         *message = "cannot open a display: no X server answers at DISPLAY=" + QuotedName(display) +
                    "; check that it runs and that you may use it (XAUTHORITY), or set DISPLAY to another one";

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -130,6 +132,33 @@ TEST_P(DialogTextTest, TextIsDrawnWithoutGreySmoothing) {
         ++labels;
     }
     EXPECT_GE(labels, 4);
+}
+
+// Glyphs sit at the screen's own resolution: on a scaled screen every
+// letter of a word stands within one screen pixel of where the face's
+// design puts it. Advances rounded to whole unscaled pixels drift further
+// and open gaps ("Mittelw ert", "Hil fe", "Entw ickler").
+TEST_P(DialogTextTest, LettersSitAtTheScreensResolution) {
+    const qreal scale = qApp->devicePixelRatio();
+    if (scale <= 1.0) GTEST_SKIP() << "at 1x the glyphs are fitted to the pixels: the test runs at 2x";
+    int words = 0;
+    for (QWidget* widget : Controls()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget)) text = label->textFormat() == Qt::RichText ? Shown(label->text()) : label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = Shown(button->text());
+        QFont design = widget->font();
+        design.setHintingPreference(QFont::PreferNoHinting);
+        const QFontMetricsF shown(widget->font()), designed(design);
+        for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+            for (qsizetype letters = 1; letters <= word.size(); ++letters) {
+                const QString start = word.left(letters);
+                EXPECT_LE(std::abs(shown.horizontalAdvance(start) - designed.horizontalAdvance(start)), 1.0 / scale)
+                    << start.toStdString() << " of " << word.toStdString();
+            }
+            ++words;
+        }
+    }
+    EXPECT_GE(words, std::string(GetParam()) == "KARVO" ? 10 : 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogTextTest, testing::Values("KARVO", "OVER"));

@@ -5,9 +5,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/win/resource.h"
@@ -198,6 +203,31 @@ TEST_F(ControlsTest, ListsKeepTheOrderAddedAndStartWithoutASelection) {
     EXPECT_EQ(Send(ID_LIST, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text)), 4);
     EXPECT_STREQ(text, "10 V");
     EXPECT_EQ(Send(ID_LIST, CB_GETLBTEXT, 9, reinterpret_cast<LPARAM>(text)), CB_ERR);
+}
+
+// The open list is as wide as its longest item needs, with its scroll bar,
+// in the classic look (whose lists are otherwise as narrow as the box);
+// the closed box keeps the template's 40 dialog units.
+TEST_F(ControlsTest, TheOpenListIsWideEnoughForItsLongestItem) {
+    for (const LPCSTR item : {".2 s ", "50 ms", "20 mV", "a much longer item than the box", "5 ms ", "1 V", "2 V"}) {
+        Add(ID_LIST, item);
+    }
+    auto* combo = qobject_cast<QComboBox*>(FindWindowRecord(Item(ID_LIST))->widget.data());
+    ASSERT_NE(combo, nullptr);
+    const std::unique_ptr<QStyle> classic(QStyleFactory::create("Windows"));
+    combo->setStyle(classic.get());
+    combo->view()->setStyle(classic.get());
+    ASSERT_LT(combo->count(), 8);
+    combo->setMaxVisibleItems(4);  // so that the scroll bar shows
+    combo->showPopup();
+    PumpMessages(20);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    EXPECT_EQ(combo->width(), DialogUnitsToPixelsX(40));
+    combo->hidePopup();
+    combo->setStyle(nullptr);
+    combo->view()->setStyle(nullptr);
 }
 
 TEST_F(ControlsTest, SetCurSelAnswersTheIndexOrCbErrAndNotifiesNobody) {

@@ -146,6 +146,13 @@ TEST_F(DialogTest, MainDialogIsCentredAndTheAboutBoxSitsAtItsOffsetInTheOwner) {
     EXPECT_LE(std::abs(offCentre.y()), 2) << offCentre.y();
     EXPECT_EQ(frame->size(), frame->minimumSize());  // fixed: it cannot be resized
     EXPECT_EQ(frame->size(), frame->maximumSize());
+    const QSize fixed = frame->size();
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        frame->setWindowState(state);  // as a title bar's maximise box asks
+        PumpMessages(20);
+        EXPECT_EQ(frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), Qt::WindowNoState) << state;
+        EXPECT_EQ(frame->size(), fixed) << state;
+    }
 
     HWND about = CreateDialog(hKarvo, "OVER", hDlg, RecordingProc);
     ASSERT_NE(about, nullptr);
@@ -381,31 +388,69 @@ TEST_F(DialogTest, ADialogMayDestroyItselfInsideItsOwnClick) {
     EXPECT_EQ(TopLevelTitled("Small"), nullptr);
 }
 
-// Tab walks the WS_TABSTOP controls in template order and comes round again.
-TEST_F(DialogTest, TabWalksTheTabStopsInTemplateOrder) {
-    HWND hDlg = OpenMain();
-    const DIALOG_TEMPLATE* main = FindDialogTemplate(hKarvo, "KARVO");
-    std::vector<int> expected;
-    for (int i = 0; i < main->controlCount; ++i) {
-        if (main->controls[i].style & WS_TABSTOP) expected.push_back(main->controls[i].id);
-    }
-    ASSERT_EQ(expected.size(), 9u);
-    expected.push_back(expected.front());
-    QWidget* frame = TopLevelTitled("KARVO-Scan");
-    ASSERT_NE(frame, nullptr);
+// Tab stops for the walk: a disabled one, a hidden one and one wholly
+// outside the client area (as the main dialog's export edit) are passed by.
+const CONTROL_TEMPLATE TabControls[] = {
+    {20, "BUTTON", SMALL_CHILD | WS_TABSTOP | BS_PUSHBUTTON, "A", 4, 4, 40, 14},
+    {21, "BUTTON", SMALL_CHILD | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, "B", 4, 20, 40, 14},
+    {22, "BUTTON", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, "C", 4, 36, 40, 14},
+    {23, "EDIT", SMALL_CHILD | WS_TABSTOP | ES_MULTILINE, "", 120, 4, 40, 14},
+    {24, "BUTTON", SMALL_CHILD | BS_PUSHBUTTON, "D", 50, 4, 40, 14},
+    {25, "BUTTON", SMALL_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX, "E", 50, 20, 40, 14},
+    {26, "COMBOBOX", SMALL_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, "", 50, 36, 40, 40},
+};
+const DIALOG_TEMPLATE TabDialog = {
+    "TABS", WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 10, 100, 60, "Tabs", nullptr, 0, nullptr,
+    TabControls, 7,
+};
+const DIALOG_TEMPLATE* const TabDialogs[] = {&TabDialog};
+const MODULE_RESOURCES TabResources = {"TABS", TabDialogs, 1, nullptr, 0};
+
+// The controls the focus visits from the first tab stop on, pressing Tab
+// (or Shift+Tab) once per step.
+std::vector<int> TabWalk(const QString& title, bool forward, size_t steps) {
+    QWidget* frame = TopLevelTitled(title);
+    if (!frame) return {};
     frame->activateWindow();
     PumpMessages(20);
     std::vector<int> visited;
-    for (size_t i = 0; i < expected.size(); ++i) {
+    for (size_t i = 0; i < steps; ++i) {
         QWidget* focus = frame->focusWidget();
-        ASSERT_NE(focus, nullptr) << i;
+        if (!focus) break;
         visited.push_back(GetDlgCtrlID(WindowOfWidget(focus)));
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
         QApplication::sendEvent(focus, &tab);
     }
-    EXPECT_EQ(visited, expected);
-    EXPECT_EQ(GetWindowTextLength(GetDlgItem(hDlg, IDC_EXPORT_EDIT)), 0) << "Tab typed nothing";
-    DestroyWindow(hDlg);
+    return visited;
+}
+
+// Tab and Shift+Tab walk the tab stops in template order, round at the
+// ends, passing by the stops that are disabled, hidden or out of sight.
+TEST_F(DialogTest, TabWalksTheTabStopsThatCanBeSeenInTemplateOrder) {
+    const HINSTANCE hTabs = RegisterModule(&TabResources);
+    const struct {
+        const char* name;
+        bool main;
+        bool forward;
+        std::vector<int> visits;
+    } cases[] = {
+        {"fixture, Tab", false, true, {20, 25, 26, 20}},
+        {"fixture, Shift+Tab", false, false, {20, 26, 25, 20}},
+        {"main dialog, Tab", true, true,
+         {IDC_SINGLESCAN, IDC_TIMEDIV, IDC_CHANNEL, IDC_CH1_VDIV, IDC_CH2_VDIV, IDC_AUTOSCAN,
+          IDC_RESET, IDC_BITBLT, IDC_SINGLESCAN}},
+        {"main dialog, Shift+Tab", true, false, {IDC_SINGLESCAN, IDC_BITBLT, IDC_RESET, IDC_AUTOSCAN}},
+    };
+    for (const auto& c : cases) {
+        HWND hDlg = c.main ? OpenMain() : CreateDialog(hTabs, "TABS", nullptr, RecordingProc);
+        ASSERT_NE(hDlg, nullptr) << c.name;
+        EXPECT_EQ(TabWalk(c.main ? "KARVO-Scan" : "Tabs", c.forward, c.visits.size()), c.visits) << c.name;
+        EXPECT_EQ(GetWindowTextLength(GetDlgItem(hDlg, c.main ? IDC_EXPORT_EDIT : 23)), 0)
+            << c.name << ": Tab typed nothing";
+        DestroyWindow(hDlg);
+        PumpMessages(0);
+    }
 }
 
 TEST_F(DialogTest, ADestroyedDialogTakesTheDcsOfItsWindowsWithIt) {

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -88,6 +90,18 @@ TEST_F(WinHelpTest, ShowsThePageInItsOwnWindowAndRecordsTheCall) {
     EXPECT_EQ(WinHelpLog()[0].helpFile, "KARVO.HLP");
     EXPECT_EQ(WinHelpLog()[0].command, HELP_CONTENTS);
     EXPECT_EQ(WinHelpLog()[0].data, 0u);
+}
+
+// The window is 640 x 600 pixels where the screen has room, and never more
+// than two thirds of its free area (the offscreen screen is 800 x 600).
+TEST_F(WinHelpTest, TheWindowFitsTheScreen) {
+    WinHelp(nullptr, "KARVO.HLP", HELP_CONTENTS, 0);
+    ASSERT_EQ(HelpWindows().size(), 1u);
+    const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize size = HelpWindows()[0]->size();
+    EXPECT_LE(size.width(), free.width() * 2 / 3) << size.width();
+    EXPECT_LE(size.height(), free.height() * 2 / 3) << size.height();
+    EXPECT_EQ(size, QSize(640, 600).boundedTo(free * 2 / 3));
 }
 
 TEST_F(WinHelpTest, OnlyTheFileNameChoosesThePage) {

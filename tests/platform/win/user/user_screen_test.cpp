@@ -109,14 +109,36 @@ TEST(DisplayProbe, AnUnansweredDisplayIsNamedQuoted) {
     EXPECT_NE(message.find("DISPLAY=\"/nonexistent/socket\\n:9\""), std::string::npos) << message;
 }
 
-// A Wayland display that answers is enough; one that does not is named.
+// A Wayland display that answers is enough (with Qt's Wayland plugin, which
+// the set-up installs); the socket of one that does not is named, found
+// in XDG_RUNTIME_DIR when WAYLAND_DISPLAY is a bare name.
 TEST(DisplayProbe, AWaylandSessionNeedsItsCompositor) {
-    const std::string path = testing::TempDir() + "karvo-wayland-" + std::to_string(getpid());
+    const std::string folder = testing::TempDir();
+    const std::string name = "karvo-wayland-" + std::to_string(getpid());
+    const std::string path = folder + name;
     const SCOPED_ENV display("DISPLAY", nullptr);
     const SCOPED_ENV platform("QT_QPA_PLATFORM", nullptr);
     const SCOPED_ENV wayland("WAYLAND_DISPLAY", path.c_str());
     std::string message;
-    EXPECT_FALSE(ProbeDisplay(&message, nullptr)) << "nothing listens yet";
+    const struct {
+        const char* platform;
+        const char* waylandDisplay;
+        const char* runtime;
+        std::string says;
+    } silent[] = {
+        {nullptr, path.c_str(), nullptr, "DISPLAY is not set and no Wayland display answers at \"" + path + "\""},
+        {"wayland", name.c_str(), folder.c_str(), "no Wayland display answers at \"" + path + "\""},
+        {"wayland", name.c_str(), nullptr, "no Wayland display answers at \"" + name + "\""},
+    };
+    for (const auto& c : silent) {
+        const SCOPED_ENV chosen("QT_QPA_PLATFORM", c.platform);
+        const SCOPED_ENV socketName("WAYLAND_DISPLAY", c.waylandDisplay);
+        const SCOPED_ENV runtime("XDG_RUNTIME_DIR", c.runtime);
+        message.clear();
+        EXPECT_FALSE(ProbeDisplay(&message, nullptr)) << "nothing listens yet";
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
 
     const int server = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(server, 0);

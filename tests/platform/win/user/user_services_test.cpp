@@ -12,6 +12,7 @@
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/resource.h"
 #include "platform/win/testing.h"
+#include "platform/win/user/user_window.h"
 #include "platform/win/winapi.h"
 
 namespace {
@@ -129,11 +130,17 @@ TEST_F(ServicesTest, MessageBoxRunsItsOwnLoopWhileTheOwnersTimerFires) {
     QString shownText;
     QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
     int buttons = 0;
+    Qt::WindowType kind = Qt::Widget;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget* owner = nullptr;
     QTimer::singleShot(50, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             shownText = box->text();
             shownIcon = box->icon();
             buttons = int(box->buttons().size());
+            kind = box->windowType();
+            modality = box->windowModality();
+            owner = box->parentWidget();
         }
     });
     EXPECT_EQ(MessageBox(hDlg, "HM 305 NOT READY\nRFR not lit ...", "KARVO-Scan", MB_ICONHAND), IDOK);
@@ -141,6 +148,11 @@ TEST_F(ServicesTest, MessageBoxRunsItsOwnLoopWhileTheOwnersTimerFires) {
     EXPECT_EQ(shownText, "HM 305 NOT READY\nRFR not lit ...");
     EXPECT_EQ(shownIcon, QMessageBox::Critical);
     EXPECT_EQ(buttons, 1);
+    // A dialog of its owner, modal to it alone; not a sheet, which Wayland
+    // shows without a title bar.
+    EXPECT_EQ(kind, Qt::Dialog);
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(WindowOfWidget(owner), hDlg);
     ASSERT_EQ(MessageBoxLog().size(), 1u);
     EXPECT_EQ(MessageBoxLog()[0].owner, hDlg);
     EXPECT_EQ(MessageBoxLog()[0].text, "HM 305 NOT READY\nRFR not lit ...");

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# On Wayland: weston, headless on a private Xvfb (its X11 back end brings
+# the seat with a keyboard that the clipboard needs and xdotool drives;
+# the headless back end has none), and the program on it with DISPLAY
+# unset, on Qt's own choice of platform. The window's app id is
+# "karvo-scan", its size is fixed (minimum = maximum), the message box is a
+# child of the main window, and both copies, the text and the picture (as
+# image/png and image/bmp), are read with wl-paste while the program runs.
+# The protocol the program speaks is read from Wayland's own debug output.
+. "$(dirname "$0")/lib.sh"
+
+need_tools weston wl-paste=wl-clipboard python3
+
+start_display
+RUNTIME="$E2E_WORK/runtime"
+mkdir -m 700 "$RUNTIME"
+SOCKET=karvo-e2e
+XDG_RUNTIME_DIR=$RUNTIME weston --backend=x11-backend.so --use-pixman --socket="$SOCKET" \
+    --idle-time=0 --width=1000 --height=700 >"$E2E_WORK/weston.log" 2>&1 &
+WESTON_PID=$!
+stop_weston() {
+    kill "$WESTON_PID" 2>/dev/null
+    wait "$WESTON_PID" 2>/dev/null
+}
+trap 'stop_weston; e2e_cleanup' EXIT
+waited=0
+until [ -S "$RUNTIME/$SOCKET" ] && grep -q 'launching.*desktop-shell' "$E2E_WORK/weston.log"; do
+    if ! kill -0 "$WESTON_PID" 2>/dev/null || [ "$waited" -ge $((E2E_TIMEOUT_S * 10)) ]; then
+        echo "SKIP: weston cannot start here: $(tail -n 3 "$E2E_WORK/weston.log" | tr '\n' ' ')"
+        exit "$E2E_SKIP"
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+done
+sleep 1  # the shell's panel
+
+# A command prefix: what follows runs on weston, with no X display.
+ON_WAYLAND=(env -u DISPLAY XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$SOCKET")
+
+assert_no_key_held "before the program starts"
+# The protocol log goes apart from the error output that fail() shows.
+WIRE="$E2E_WORK/wire"
+"${ON_WAYLAND[@]}" WAYLAND_DEBUG=client "$KARVO" --sim-state not-ready >"$E2E_WORK/stdout" 2>"$WIRE" &
+KARVO_PID=$!
+said() { grep -q "$1" "$WIRE"; }
+# wl-paste takes the keyboard for a moment; keys wait until it is back.
+keyboard_back() { grep -o 'wl_keyboard@[0-9]*\.\(enter\|leave\)' "$WIRE" | tail -n 1 | grep -q 'enter$'; }
+wait_until "the program did not show its window on weston" said 'xdg_toplevel@[0-9]*\.set_title("KARVO-Scan'
+sleep 1  # mapped and given the keyboard
+said 'set_app_id("karvo-scan")' || fail "the app id is not \"karvo-scan\": $(grep -o 'set_app_id([^)]*)' "$WIRE")"
+main=$(grep -o 'xdg_toplevel@[0-9]*\.set_title("KARVO-Scan' "$WIRE" | head -n 1 | sed 's/\..*//')
+min=$(grep -o "$main\\.set_min_size([0-9, ]*)" "$WIRE" | tail -n 1 | sed 's/.*(//')
+max=$(grep -o "$main\\.set_max_size([0-9, ]*)" "$WIRE" | tail -n 1 | sed 's/.*(//')
+[ -n "$min" ] && [ "$min" = "$max" ] || fail "the main window's size is not fixed: minimum ($min, maximum ($max"
+kill -0 "$KARVO_PID" 2>/dev/null || fail "the program ended on weston"
+
+# The text: 1000 lines of the never-read buffers (all 0 V) at 10 ms/div.
+press alt+b
+press Return
+text_arrived() { timeout 5 "${ON_WAYLAND[@]}" wl-paste -n -t text/plain >"$E2E_WORK/text" 2>/dev/null && [ -s "$E2E_WORK/text" ]; }
+wait_until "no text on the Wayland clipboard" text_arrived
+[ "$(wc -l <"$E2E_WORK/text")" -eq 1000 ] || fail "the text has $(wc -l <"$E2E_WORK/text") lines, expected 1000"
+[ "$(sed -n 2p "$E2E_WORK/text")" = "$(printf '0,100098\t0\r')" ] ||
+    fail "the text's second line: $(sed -n 2p "$E2E_WORK/text" | od -c | head -n 2)"
+
+# The colour picture, 534 x 344, as PNG and as BMP.
+wait_until "the keyboard did not come back to the program after wl-paste" keyboard_back
+press alt+b
+press Down
+press Return
+picture_offered() { timeout 5 "${ON_WAYLAND[@]}" wl-paste -l 2>/dev/null | grep -qx image/png; }
+wait_until "no picture on the Wayland clipboard: $(timeout 5 "${ON_WAYLAND[@]}" wl-paste -l 2>&1 | tr '\n' ' ')" picture_offered
+timeout 5 "${ON_WAYLAND[@]}" wl-paste -l | grep -qx image/bmp || fail "the picture is not offered as image/bmp"
+timeout 5 "${ON_WAYLAND[@]}" wl-paste -t image/png >"$E2E_WORK/picture.png" || fail "wl-paste could not read image/png"
+timeout 5 "${ON_WAYLAND[@]}" wl-paste -t image/bmp >"$E2E_WORK/picture.bmp" || fail "wl-paste could not read image/bmp"
+python3 - "$E2E_WORK/picture.png" "$E2E_WORK/picture.bmp" <<'EOF' || fail "the pictures read from the Wayland clipboard"
+import struct, sys
+png = open(sys.argv[1], "rb").read()
+assert png[:8] == b"\x89PNG\r\n\x1a\n", "image/png is not a PNG"
+assert struct.unpack(">II", png[16:24]) == (534, 344), struct.unpack(">II", png[16:24])
+bmp = open(sys.argv[2], "rb").read()
+assert bmp[:2] == b"BM", "image/bmp is not a BMP"
+assert struct.unpack("<ii", bmp[18:26]) in ((534, 344), (534, -344)), struct.unpack("<ii", bmp[18:26])
+EOF
+kill -0 "$KARVO_PID" 2>/dev/null || fail "the program ended while its copies were read"
+
+# Last, as weston gives the keyboard back to no window when a box closes.
+wait_until "the keyboard did not come back to the program after wl-paste" keyboard_back
+# SingleScan with the RFR lamp dark: the stop box, a child of the main window.
+press alt+s
+wait_until "no message box on weston" said "set_parent($main)"
+press Return
+wait_until "the message box did not close" said 'xdg_toplevel@[0-9]*\.destroy('
+
+echo "PASS"
