@@ -34,6 +34,11 @@ void SetPortFaultHandler(PORT_FAULT_HANDLER handler);
 // the trace and to the handler.
 void ReportPortFault(const PORT_FAULT& fault);
 
+// The name that begins every line the port layer writes on standard error
+// ("karvo" unless the program says otherwise): the program that started.
+void SetPortMessageProgram(const char* name);
+const char* PortMessageProgram();
+
 // The fault as one English line without the program's name:
 // "reading port 0x302 through "/tmp/port" failed: Input/output error".
 std::string DescribePortFault(const PORT_FAULT& fault);

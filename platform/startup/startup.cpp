@@ -92,6 +92,20 @@ bool ParseTraceLimit(const std::string& text, uint64_t* bytes) {
     return true;
 }
 
+// A trace named as a descriptor (/dev/fd/N, /dev/stdout, ...) must be one
+// the program was started with: a descriptor it opens itself (the port, a
+// lock file) never takes the trace.
+int CheckTraceName(const std::string& value, std::string* message) {
+    const int fd = PortTraceDescriptor(value);
+    if (fd < 0 || OpenAtStart(fd)) {
+        return STARTUP_OK;
+    }
+    *message = "--trace " + QuotedName(value) + ": descriptor " + std::to_string(fd) +
+               " was not open when the program started; name a file, or a descriptor the shell opens for it "
+               "(--trace /dev/fd/3 3>FILE)";
+    return STARTUP_BAD_OPTION;
+}
+
 // Stores value in *field when it is acceptable, else names the option.
 int Take(bool acceptable, const OPTION_ROW& row, const std::string& value, std::string* field,
          std::string* message) {
@@ -111,7 +125,8 @@ int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS
     case OPT_BASE:
         return ParseBaseAddress(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_TRACE:
-        return Take(!value.empty(), row, value, &options->traceFile, message);
+        return CheckTraceName(value, message) == STARTUP_OK ? Take(!value.empty(), row, value, &options->traceFile, message)
+                                                            : STARTUP_BAD_OPTION;
     case OPT_TRACE_LIMIT:
         return ParseTraceLimit(value, &options->traceLimit) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_SIM_SIGNAL:
@@ -156,7 +171,7 @@ int LockCard(const STARTUP_OPTIONS& options, const std::string& lockFolder, std:
     if (options.port != "direct") {
         const int locked = LockPortFile(options.port, range, message);
         if (locked == STARTUP_CANNOT_OPEN) {
-            UnlockCard();
+            UnlockCard(true);
             return locked;
         }
         // STARTUP_NOT_MINE: the file cannot be opened, and the port open says why.
@@ -279,6 +294,7 @@ int TakeOptionValue(int argc, char** argv, int* i, const char* name, const char*
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
                         const STARTUP_EXTRA_OPTIONS* extra, const STARTUP_RIGHTS* rights) {
     bool baseGiven = false;
+    bool portGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t equals = arg.find('=');
@@ -315,8 +331,10 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
             return result;
         }
         baseGiven = baseGiven || row->id == OPT_BASE;
+        portGiven = portGiven || row->id == OPT_PORT;
     }
-    return ApplySiteSettings(options, baseGiven, rights != nullptr ? *rights : ProcessRights(), message);
+    return ApplySiteSettings(options, portGiven, baseGiven, rights != nullptr ? *rights : ProcessRights(),
+                             message);
 }
 
 std::string StartupUsage(const char* programName) {
@@ -350,7 +368,7 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const 
     }
     const int opened = OpenChosenPort(options, message);
     if (opened != STARTUP_OK) {
-        UnlockCard();
+        UnlockCard(true);
     }
     return opened;
 }
@@ -396,7 +414,7 @@ int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message) {
     if (!OpenPortTrace(options.traceFile, QuotedName(options.traceFile), options.traceLimit, PortTransport,
                        &traced, &reason)) {
         const int error = errno;
-        CloseStartupPort();
+        AbandonStartupPort();
         return CannotOpen("trace file " + QuotedName(options.traceFile), reason, TraceFileRemedy(error),
                           message);
     }
@@ -413,4 +431,9 @@ void CloseStartupPort() {
     ClosePortFile();
     CloseDirectPorts();
     UnlockCard();
+}
+
+void AbandonStartupPort() {
+    UnlockCard(true);
+    CloseStartupPort();
 }

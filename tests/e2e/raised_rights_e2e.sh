@@ -84,14 +84,16 @@ ends - - 2 "--base 0x70 $REFUSED" "$CAPS" --port direct --base 0x70
 ends - - 2 "--port \"$ROOT_ONLY\" $REFUSED" "$CAPS" --port "$ROOT_ONLY" --base 0
 ends - - 2 "--port \"$ROOT_ONLY\" $REFUSED" "$SUID" --port "$ROOT_ONLY"
 ends - - 2 "--port \"/dev/./port\" $REFUSED" "$SUID" --port /dev/./port
-# Allowed, so the port itself is tried with nobody's rights: this kernel
-# may lack /dev/port, and nobody may not open it.
-ends - - 1 'cannot open port file "/dev/port" for 0x300-0x303' "$CAPS" --port /dev/port
-ends - - 1 'cannot open port file "/dev/port" for 0x300-0x303' "$SUID" --port /dev/port --base 300
+# /dev/port reaches every port of the machine: never with raised rights.
+KERNEL_FILE="/dev/port would keep every I/O port of the machine open in a process that its user controls; direct reaches only the card's four ports"
+ends - - 2 "--port \"/dev/port\" is refused: the program runs with raised rights (file capabilities, set-user-ID or set-group-ID), and $KERNEL_FILE" \
+    "$CAPS" --port /dev/port
+ends - - 2 "$KERNEL_FILE" "$SUID" --port /dev/port --base 300
+ends 'port = /dev/port' 644 1 "line 1: port /dev/port is refused under raised rights: $KERNEL_FILE" "$SUID"
 # The administrator's settings choose the card.
-ends 'base = 0x280' 644 1 'cannot open port file "/dev/port" for 0x280-0x283' "$CAPS" --port /dev/port
-ends 'base = 0x280' 644 2 "--base 0x300 $REFUSED" "$CAPS" --port /dev/port --base 300
-ends 'port = direct' 644 2 '--port direct with --base 0x300, or --port sim' "$SUID" --port /dev/port
+ends 'base = 0x280' 644 2 '--port direct with --base 0x280, or --port sim' "$CAPS" --port "$ROOT_ONLY"
+ends 'base = 0x280' 644 2 "--base 0x300 $REFUSED" "$CAPS" --port direct --base 300
+ends 'port = direct' 644 2 '--port direct with --base 0x300, or --port sim' "$SUID" --port "$ROOT_ONLY"
 ends 'base = 0x70' 664 1 'its group or others may write to it' "$CAPS" --port direct
 # The trace is made with nobody's rights, after the drop.
 ends - - 1 "cannot open trace file \"$E2E_WORK/root-dir/trace\": Permission denied" \
