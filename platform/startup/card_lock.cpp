@@ -116,6 +116,14 @@ bool StillNamed(const std::string& path, int fd) {
     return lstat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 && SameFile(named, open);
 }
 
+// The user whose lock files this start makes and writes: the one the
+// program goes on as.
+uid_t FileUser() {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return InvokingUser(&uid, &gid) ? uid : geteuid();
+}
+
 // Makes the new lock file as the user the program goes on as (the one who
 // ran sudo, or who started a set-user-ID copy), so that a start that fails
 // after giving up root can still remove it.
@@ -198,7 +206,7 @@ int OpenLockFile(const std::string& path, int* writer, bool* made, std::string* 
         *problem = ExistingProblem(error);
         return -1;
     }
-    if (!*made && info.st_uid == geteuid() && info.st_nlink == 1) {
+    if (!*made && info.st_uid == FileUser() && info.st_nlink == 1) {
         *writer = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
     struct stat written {};

@@ -190,8 +190,13 @@ int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* 
     const int fd = open(path.c_str(), O_RDONLY | follow | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        switch (error) {
+        // The user's folders may be closed to this start (a HOME kept
+        // from another user): a file that cannot be reached is none.
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        const bool unreachable = owner == OWNER_USER_OR_ROOT && error == EACCES && access(folder.c_str(), X_OK) != 0;
+        switch (unreachable ? ENOENT : error) {
         case ENOENT:
+        case ENOTDIR:
             return STARTUP_OK;  // no settings: the defaults
         case EACCES:
             return Refuse(path, std::string(std::strerror(error)) +
