@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Without a display the program says so in one line and ends with exit
-# code 1 before Qt can abort: with DISPLAY unset, and with DISPLAY naming a
-# server that does not answer.
+# code 1 before Qt can abort: with DISPLAY unset, with DISPLAY naming a
+# server that does not answer, and with QT_QPA_PLATFORM naming no platform.
 . "$(dirname "$0")/lib.sh"
 
 # expect_no_display WHAT ENV...: runs the program with the environment
@@ -26,4 +26,11 @@ n=600
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 expect_no_display "DISPLAY=:$n" DISPLAY=":$n"
 grep -q "DISPLAY=\":$n\"" "$E2E_WORK/stderr" || fail "DISPLAY=:$n: the display is not named: $(cat "$E2E_WORK/stderr")"
+# A platform that is not installed: one line naming the installed ones.
+rc=0
+env QT_QPA_PLATFORM=nosuch "$KARVO" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" || rc=$?
+[ "$rc" -eq 1 ] || fail "QT_QPA_PLATFORM=nosuch: exit code $rc, expected 1 (134 is Qt's abort)"
+[ "$(wc -l <"$E2E_WORK/stderr")" -eq 1 ] &&
+    grep -q '^karvo: cannot start: QT_QPA_PLATFORM="nosuch" names no Qt platform installed here (.*xcb.*); unset it, or choose one of them$' \
+        "$E2E_WORK/stderr" || fail "QT_QPA_PLATFORM=nosuch: $(cat "$E2E_WORK/stderr")"
 echo "PASS"

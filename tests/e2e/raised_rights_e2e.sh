@@ -142,6 +142,25 @@ ends - - 1 "cannot open trace file \"$E2E_WORK/root-dir/trace\": Permission deni
     "$SUID" --trace "$E2E_WORK/root-dir/trace"
 [ ! -e "$E2E_WORK/root-dir/trace" ] || fail "the set-user-ID copy made a trace where only root may write"
 
+# The order of the settings for a start with the user's own rights: the
+# user's file, then the machine's, then the command line; the first port
+# access of a trace shows the base taken.
+cp "$KARVO_READ" "$E2E_WORK/karvo-read-own"
+mkdir -p "$E2E_WORK/shared/config/karvo-scan"
+first_access() {
+    rm -f "$E2E_WORK/shared/order-trace"
+    XDG_CONFIG_HOME="$E2E_WORK/shared/config" as_nobody 'base = 0x2a0' 644 "$E2E_WORK/karvo-read-own" \
+        --trace "$E2E_WORK/shared/order-trace" -o /dev/null "$@"
+    wait_exit
+    [ "$KARVO_RC" -eq 0 ] || fail "settings order: exit code $KARVO_RC"
+    head -n 1 "$E2E_WORK/shared/order-trace"
+}
+[ "$(first_access)" = "out 0x2a3 0x80" ] || fail "the machine's base was not taken: $(first_access)"
+printf 'base = 0x280\n' >"$E2E_WORK/shared/config/karvo-scan/karvo-scan.conf"
+chown nobody "$E2E_WORK/shared/config/karvo-scan/karvo-scan.conf"
+[ "$(first_access)" = "out 0x283 0x80" ] || fail "the user's base did not win over the machine's: $(first_access)"
+[ "$(first_access --base 2c0)" = "out 0x2c3 0x80" ] || fail "the command line did not win: $(first_access --base 2c0)"
+
 # A trace named as a descriptor takes only one the program was started
 # with (0, 1 and 2 here), never the lock or a port it opened itself: for
 # every way, /dev/fd/N and /proc/self/fd/N for N from 0 to 20, with the

@@ -242,6 +242,7 @@ run_cases() {
     local as_user="uid $ids, gid $ids, $NO_RIGHTS CapBnd 0"
     local as_user_bounded="uid $ids, gid $ids, $NO_RIGHTS CapBnd *"  # a file capability cannot empty it
     local refused="exit 2; 1 line(s) on stderr: *$CONF*"
+    local kernel_file="exit 2; 1 line(s) on stderr: karvo: --port \"/dev/port\" is refused: *direct reaches only the card's four ports: use --port direct, or --port sim"
 
     check "root, --port direct: SingleScan on the floating bus" \
         "$(scanned 0x300 ff ff "$as_root")" \
@@ -260,6 +261,10 @@ run_cases() {
         "$refused; file unchanged" \
         start_only "$ROOT_ONLY" -- "${AS_SUDO[@]}" "$PROGRAM" --port "$ROOT_ONLY"
 
+    check "through sudo, --port /dev/port: refused, direct reaches only the card's ports" \
+        "$kernel_file" \
+        start_only "" -- "${AS_SUDO[@]}" "$PROGRAM" --port /dev/port
+
     check "unprivileged user, --port direct: exit 1 and why" \
         "exit 1; 1 line(s) on stderr: karvo: cannot open direct port access to 0x300-0x303: ioperm: Operation not permitted. *" \
         start_only "" -- "${AS_USER[@]}" "$PROGRAM" --port direct
@@ -270,6 +275,12 @@ run_cases() {
     check "setcap cap_sys_rawio+ep copy, unprivileged user, --port direct: the default base works" \
         "$(scanned 0x300 ff ff "$as_user_bounded")" \
         scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct
+    check "setcap copy, --port /dev/port: refused, direct reaches only the card's ports" \
+        "$kernel_file" \
+        start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port /dev/port
+    check "setcap copy, $CONF saying port = /dev/port: refused, the settings named with the line" \
+        "exit 1; 1 line(s) on stderr: karvo: cannot use the settings file \"$CONF\": line 2: port /dev/port is refused under raised rights: *" \
+        with_conf "port = /dev/port" -- start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct
     check "setcap copy, --base 0x70 (the CMOS clock): refused" \
         "$refused" \
         start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct --base 0x70
@@ -283,6 +294,9 @@ run_cases() {
     check "setuid-root copy, unprivileged user, --port direct: it leaves root" \
         "$(scanned 0x300 ff ff "$as_user")" \
         scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port direct
+    check "setuid-root copy, --port /dev/port: refused, direct reaches only the card's ports" \
+        "$kernel_file" \
+        start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port /dev/port
     check "setuid-root copy, --port to a root-only file: refused" \
         "$refused; file unchanged" \
         start_only "$ROOT_ONLY" -- "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port "$ROOT_ONLY"
