@@ -125,8 +125,10 @@ int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS
     case OPT_BASE:
         return ParseBaseAddress(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_TRACE:
-        return CheckTraceName(value, message) == STARTUP_OK ? Take(!value.empty(), row, value, &options->traceFile, message)
-                                                            : STARTUP_BAD_OPTION;
+        if (CheckTraceName(value, message) != STARTUP_OK) {
+            return STARTUP_BAD_OPTION;
+        }
+        return Take(!value.empty(), row, value, &options->traceFile, message);
     case OPT_TRACE_LIMIT:
         return ParseTraceLimit(value, &options->traceLimit) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_SIM_SIGNAL:

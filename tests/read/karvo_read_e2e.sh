@@ -58,6 +58,10 @@ kr --sim-state not-ready --format csv -o "$WORK/kept.csv" 2>"$WORK/err"; rc=$?
 [ "$(cat "$WORK/kept.csv")" = earlier ] || fail "not ready emptied the existing output: $(head -c 200 "$WORK/kept.csv")"
 kr --frames 2 --format csv -o "$WORK/kept.csv" 2>"$WORK/err" || fail "two frames into an existing file: $(cat "$WORK/err")"
 [ "$(head -n 1 "$WORK/kept.csv")" = "frame,utc,time_ms,ch1_V,ch2_V" ] || fail "the existing output was not replaced"
+# The port layer's own lines name karvo-read too.
+kr --trace "$WORK/limited" --trace-limit 1k -o /dev/null 2>"$WORK/err" || fail "a trace at its limit: exit $?"
+grep -q '^karvo-read: the port trace ".*limited" reached its limit of 1024 bytes' "$WORK/err" ||
+    fail "the trace limit is not told as karvo-read's: $(cat "$WORK/err")"
 # A FIFO without a reader fails at once, it does not wait for one.
 mkfifo "$WORK/fifo"
 kr -o "$WORK/fifo" 2>"$WORK/err"; rc=$?

@@ -454,7 +454,11 @@ TEST_F(SiteSettingsTest, AUserFileThatCannotBeUsedIsNamed) {
         {"a link into the user's files", [&] { std::ofstream(real) << "base = 0x280"; chmod(real.c_str(), 0644);
                                                return symlink(real.c_str(), user.c_str()); },
          STARTUP_OK, ""},
-        {"another user's", [&] { std::ofstream(user) << "base = 0x280"; return geteuid() == 0 ? chown(user.c_str(), 65534, 65534) : -2; },
+        {"another user's",
+         [&] {
+             std::ofstream(user) << "base = 0x280";
+             return geteuid() == 0 ? chown(user.c_str(), 65534, 65534) : -2;
+         },
          STARTUP_CANNOT_OPEN, "it belongs to user 65534, not to you"},
     };
     for (const auto& c : cases) {
