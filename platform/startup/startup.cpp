@@ -95,8 +95,30 @@ bool ParseTraceLimit(const std::string& text, uint64_t* bytes) {
 // A trace named as a descriptor (/dev/fd/N, /dev/stdout, ...) must be one
 // the program was started with: a descriptor it opens itself (the port, a
 // lock file) never takes the trace.
+// Any other way of naming a descriptor (/dev/fd/../fd/4, /proc/PID/fd/4,
+// /dev/fd/4/) is refused too, so that no spelling reaches one the
+// program opened itself.
+bool NamesDescriptorOtherwise(const std::string& value) {
+    if (value.compare(0, 8, "/dev/fd/") == 0) {
+        return true;
+    }
+    if (value.compare(0, 6, "/proc/") != 0) {
+        return false;
+    }
+    const size_t slash = value.find('/', 6);
+    const std::string process = value.substr(6, slash == std::string::npos ? std::string::npos : slash - 6);
+    const bool self = process == "self" || process == "thread-self" ||
+                      (!process.empty() && process.find_first_not_of("0123456789") == std::string::npos);
+    return self && slash != std::string::npos && value.compare(slash, 4, "/fd/") == 0;
+}
+
 int CheckTraceName(const std::string& value, std::string* message) {
     const int fd = PortTraceDescriptor(value);
+    if (fd < 0 && NamesDescriptorOtherwise(value)) {
+        *message = "--trace " + QuotedName(value) + ": a descriptor is named only as /dev/fd/N, /proc/self/fd/N, "
+                   "/dev/stdout or /dev/stderr";
+        return STARTUP_BAD_OPTION;
+    }
     if (fd < 0 || OpenAtStart(fd)) {
         return STARTUP_OK;
     }

@@ -178,6 +178,13 @@ TEST(StartupOptions, ATraceDescriptorMustBeOpenAtTheStart) {
     close(own);
     STARTUP_OPTIONS options;
     std::string message;
+    for (const char* other : {"/dev/fd/../fd/2", "/dev/fd/2/", "/proc/1/fd/2", "/proc/thread-self/fd/2",
+                              "/proc/self/fd/2/."}) {
+        EXPECT_EQ(Parse({"--trace", other}, &options, &message), STARTUP_BAD_OPTION) << other;
+        EXPECT_EQ(message, "--trace \"" + std::string(other) + "\": a descriptor is named only as /dev/fd/N, "
+                           "/proc/self/fd/N, /dev/stdout or /dev/stderr");
+    }
+    EXPECT_EQ(Parse({"--trace", "/proc/self/status-trace"}, &options, &message), STARTUP_OK) << message;
     EXPECT_EQ(Parse({"--trace", "/dev/stderr"}, &options, &message), STARTUP_OK) << message;
     EXPECT_EQ(Parse({"--trace", "/tmp/trace"}, &options, &message), STARTUP_OK) << message;
 }
