@@ -327,4 +327,36 @@ TEST_F(CardLockTest, TheLockIsReadOnlyAndAFailedStartLeavesNoLockFile) {
     }
 }
 
+// Through sudo the lock file is made as the user the program goes on as,
+// so that a start failing after it has left root can still remove it; a
+// lock file of root's that it finds is locked, never written.
+TEST_F(CardLockTest, ThroughSudoTheLockFileIsTheInvokingUsers) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "starting as root through sudo needs root";
+    }
+    chmod(dir.c_str(), 01777);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("SUDO_UID", "65534", 1);
+        setenv("SUDO_GID", "65534", 1);
+        std::string message;
+        struct stat info {};
+        bool ok = LockCardBase(0x300, dir, "0x300-0x303", &message) == STARTUP_OK &&
+                  stat(lockFile.c_str(), &info) == 0 && info.st_uid == 65534 && info.st_gid == 65534;
+        UnlockCard(true);
+        ok = ok && access(lockFile.c_str(), F_OK) != 0;
+        // Root's own lock file: locked, its text left as it was.
+        ok = ok && (std::ofstream(lockFile) << "root\n").good();
+        ok = ok && LockCardBase(0x300, dir, "0x300-0x303", &message) == STARTUP_OK;
+        UnlockCard(true);
+        std::ifstream in(lockFile);
+        std::string text;
+        ok = ok && std::getline(in, text) && text == "root";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace
