@@ -194,6 +194,33 @@ start_only() {
     echo
 }
 
+# open_files PID: the files the process holds open beyond its standard
+# three, each with how it is open, the trace shown as TRACE; sockets,
+# pipes, the kernel's anonymous descriptors and /dev/null are left out.
+open_files() {
+    local fd target flags mode files=()
+    for fd in $(ls "/proc/$1/fd"); do
+        [ "$fd" -ge 3 ] || continue
+        target=$(readlink "/proc/$1/fd/$fd") || continue
+        case $target in socket:* | pipe:* | anon_inode:* | /memfd:* | /dev/null) continue ;; esac
+        flags=$(awk '$1 == "flags:" { print $2 }' "/proc/$1/fdinfo/$fd")
+        case $((8#$flags & 3)) in 0) mode=read ;; 1) mode=write ;; *) mode=read-write ;; esac
+        [ "$target" = "$TRACE" ] && target=TRACE
+        files+=("$target $mode")
+    done
+    printf '%s\n' "${files[@]}" | sort | paste -sd, | sed 's/,/, /g'
+}
+
+# held_files COMMAND...: starts COMMAND traced, notes the files it holds
+# once its window is up, and ends it by the menu.
+held_files() {
+    local files
+    start_traced "$@"
+    files=$(open_files "$KARVO_PID")
+    quit_by_menu
+    echo "open files: $files"
+}
+
 # --- the table ---------------------------------------------------------------
 
 PASSED=0
@@ -294,6 +321,16 @@ run_cases() {
     check "setuid-root copy, unprivileged user, --port direct: it leaves root" \
         "$(scanned 0x300 ff ff "$as_user")" \
         scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port direct
+    local held="open files: /run/lock/karvo-scan-0x300.lock read, TRACE write"
+    check "setuid-root copy, --port direct, its open descriptors while running: only the lock (read-only) and the trace" \
+        "$held" \
+        held_files "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port direct
+    check "setcap copy, --port direct, its open descriptors while running: only the lock (read-only) and the trace" \
+        "$held" \
+        held_files "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct
+    check "through sudo, --port direct, its open descriptors while running: only the lock (read-only) and the trace" \
+        "$held" \
+        held_files "${AS_SUDO[@]}" "$PROGRAM" --port direct
     check "setuid-root copy, --port /dev/port: refused, direct reaches only the card's ports" \
         "$kernel_file" \
         start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port /dev/port
