@@ -10,6 +10,9 @@
 #include <string>
 
 #include "link/ppi.h"
+#include "platform/port/port_fault.h"
+#include "platform/port/port_trace.h"
+#include "platform/startup/site.h"
 #include "read/options.h"
 #include "read/output.h"
 #include "read/run.h"
@@ -39,13 +42,17 @@ int PrintText(const std::string& text, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: only these descriptors may take the trace.
+    NoteStartDescriptors();
+    SetPortMessageProgram(PROGRAM);
+    const STARTUP_RIGHTS rights = ProcessRights();
     STARTUP_OPTIONS options;
     READ_OPTIONS readOptions;
     std::string message;
     const STARTUP_EXTRA_OPTIONS extra = {ParseReadOption, &readOptions, READ_OPTION_FORMS};
     // A bad option is exit 2; a site settings file that cannot be trusted
     // or read under raised rights is a failure to reach the card, exit 1.
-    const int parsed = ParseStartupOptions(argc, argv, &options, &message, &extra);
+    const int parsed = ParseStartupOptions(argc, argv, &options, &message, &extra, &rights);
     if (parsed != STARTUP_OK) {
         PrintLine(message);
         return parsed;
@@ -68,9 +75,10 @@ int main(int argc, char** argv) {
     }
     if (DropPrivileges(&message) != STARTUP_OK) {
         PrintLine(message);
-        CloseStartupPort();
+        AbandonStartupPort();
         return READ_FAILED;
     }
+    ConfineRaisedStart(rights);
     if (OpenStartupTrace(options, &message) != STARTUP_OK) {
         PrintLine(message);
         return READ_FAILED;
@@ -80,7 +88,7 @@ int main(int argc, char** argv) {
     READ_OUTPUT output;
     if (!OpenReadOutput(readOptions.output, &output, &message)) {
         PrintLine(message);
-        CloseStartupPort();
+        AbandonStartupPort();
         return READ_FAILED;
     }
     Ch1Samples = Ch1Buffer;

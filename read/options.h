@@ -24,6 +24,7 @@ constexpr int READ_NOT_READY = 3;
 constexpr int READ_WAITS_TIMED_OUT = 4;  // frames whose wait for the instrument ran out
 constexpr int READ_STOPPED_SIGINT = 128 + 2;
 constexpr int READ_STOPPED_SIGTERM = 128 + 15;
+constexpr int READ_STOPPED_SIGHUP = 128 + 1;  // the terminal went away
 
 constexpr uint32_t READ_INTERVAL_MAX_MS = 86400000;  // a day
 constexpr double READ_TIMEOUT_MAX_S = 86400.0;       // a day

@@ -7,51 +7,108 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/text/quote.h"
 
+namespace {
+
+// Where the next write lands in a regular file (its end when it is opened
+// for appending); -1 for anything that cannot be cut back.
+off_t NextWriteOffset(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) != 0 ? status.st_size : lseek(fd, 0, SEEK_CUR);
+}
+
+std::string OutputRemedy(int error) {
+    switch (error) {
+    case ENXIO:
+        return "Nothing reads that pipe; start its reader first.";
+    case EISDIR:
+        return "That is a directory; name a file in it.";
+    default:
+        return "Choose a file in a directory you can write to.";
+    }
+}
+
+}  // namespace
+
 bool OpenReadOutput(const std::string& path, READ_OUTPUT* output, std::string* message) {
+    *output = READ_OUTPUT{};
     if (path.empty() || path == "-") {
         output->fd = STDOUT_FILENO;
         output->name = "standard output";
-        output->owned = false;
         return true;
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *message = "cannot open output " + QuotedName(path) + ": " + std::strerror(errno) +
-                   ". Choose a file in a directory you can write to.";
+    // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of
+    // holding the run, with the card locked, until one comes.
+    constexpr int FLAGS = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = open(path.c_str(), FLAGS | O_CREAT | O_EXCL, 0666);
+    output->made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = open(path.c_str(), FLAGS);
+    }
+    struct stat status {};
+    const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (fd < 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fstat(fd, &status) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
+        *message = "cannot open output " + QuotedName(path) + ": " + std::strerror(error) + ". " + OutputRemedy(error);
         return false;
     }
     output->fd = fd;
     output->name = QuotedName(path);
+    output->path = path;
     output->owned = true;
+    output->emptyFirst = !output->made && S_ISREG(status.st_mode);
     return true;
 }
 
 OUTPUT_RESULT WriteReadOutput(READ_OUTPUT* output, const char* data, size_t size, std::string* reason) {
+    if (output->emptyFirst) {
+        if (ftruncate(output->fd, 0) != 0) {
+            *reason = std::strerror(errno);
+            return OUTPUT_FAILED;
+        }
+        output->emptyFirst = false;
+    }
+    const off_t frameStart = NextWriteOffset(output->fd);
     while (size > 0) {
         const ssize_t written = write(output->fd, data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            if (errno == EPIPE) {
+            const int error = errno;
+            if (frameStart >= 0) {
+                (void)ftruncate(output->fd, frameStart);  // a torn frame would read as wrong numbers
+            }
+            if (error == EPIPE) {
                 return OUTPUT_CLOSED;
             }
-            *reason = std::strerror(errno);
+            *reason = std::strerror(error);
             return OUTPUT_FAILED;
         }
         data += written;
         size -= static_cast<size_t>(written);
     }
+    output->written = true;
     return OUTPUT_WRITTEN;
 }
 
 bool CloseReadOutput(READ_OUTPUT* output, std::string* reason) {
     if (!output->owned || output->fd < 0) {
         return true;
+    }
+    if (output->made && !output->written) {
+        unlink(output->path.c_str());  // nothing came of the run: no empty file is left
     }
     const int result = close(output->fd);
     output->fd = -1;

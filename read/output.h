@@ -1,15 +1,22 @@
 // Where karvo-read's data goes: standard output or a file, written whole
 // frame by whole frame straight to the descriptor, so nothing waits in a
-// buffer when the program ends.
+// buffer when the program ends. Nothing but whole frames ever stays in a
+// regular file: an existing file keeps what it held until the first frame
+// is in hand, and a write that fails is cut back to the last whole frame.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct READ_OUTPUT {
     int fd = -1;
-    std::string name;    // for messages: the path as given, or "standard output"
-    bool owned = false;  // opened here, closed by CloseReadOutput
+    std::string name;        // for messages: the path as given (quoted), or "standard output"
+    std::string path;        // the file opened here; empty for standard output
+    bool owned = false;      // opened here, closed by CloseReadOutput
+    bool made = false;       // the file did not exist before this run
+    bool emptyFirst = false; // an existing regular file, emptied with the first write
+    bool written = false;    // a frame has reached the output
 };
 
 enum OUTPUT_RESULT {
@@ -18,9 +25,16 @@ enum OUTPUT_RESULT {
     OUTPUT_FAILED,  // *reason holds the system's reason
 };
 
-// "" or "-" is standard output; anything else a file, made or emptied.
+// "" or "-" is standard output; anything else a file, made if it is
+// missing and left as it is until the first write. A FIFO must have its
+// reader already: one without is a failure at once, not a wait.
 bool OpenReadOutput(const std::string& path, READ_OUTPUT* output, std::string* message);
+
+// Writes one whole frame (the header with the first). A regular file that
+// takes only part of it is cut back to where the frame began.
 OUTPUT_RESULT WriteReadOutput(READ_OUTPUT* output, const char* data, size_t size, std::string* reason);
-// Closes a file opened here; false with the system's reason when the last
-// data could not be written out.
+
+// Closes a file opened here (a file this run made but never wrote to is
+// removed again); false with the system's reason when the last data could
+// not be written out.
 bool CloseReadOutput(READ_OUTPUT* output, std::string* reason);

@@ -210,7 +210,9 @@ int ReadRun::Finish() {
     int code = READ_DONE;
     const int signo = StopSignal;
     if (signo != 0 && options_.frames != 0 && framesDone_ < options_.frames && !pipeClosed_) {
-        code = signo == SIGTERM ? READ_STOPPED_SIGTERM : READ_STOPPED_SIGINT;
+        code = signo == SIGTERM  ? READ_STOPPED_SIGTERM
+               : signo == SIGHUP ? READ_STOPPED_SIGHUP
+                                 : READ_STOPPED_SIGINT;
     }
     if (framesTimedOut_ > 0) {
         char text[256];
@@ -237,11 +239,11 @@ int ReadRun::Readouts() {
     static FRAME_FORMAT format;  // some 30 kB of numbers: not on the stack
     PrepareFrameFormat(&format, options_);
     runStartUs_ = Now();
+    // The header goes out with the first frame: until a frame is in hand
+    // an existing output file keeps what it held.
+    std::string header;
+    FormatHeader(format, &header);
     std::string bytes;
-    FormatHeader(format, &bytes);
-    if (!bytes.empty() && !Write(bytes)) {
-        return Finish();
-    }
     const bool wait = ReadsSeveralFrames(options_) || options_.timeoutMs > 0;
     uint64_t nextDueUs = 0;
     for (uint64_t frame = 0; options_.frames == 0 || frame < options_.frames; ++frame) {
@@ -263,7 +265,7 @@ int ReadRun::Readouts() {
         if (LastRequestTimedOut()) {
             ++framesTimedOut_;
         }
-        bytes.clear();
+        bytes = framesDone_ == 0 ? header : "";
         FormatFrame(format, frame, utcMs, Ch1Samples, Ch2Samples, &bytes);
         if (!Write(bytes)) {
             break;
@@ -317,6 +319,7 @@ void InstallReadSignals() {
     stop.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGHUP, &stop, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 

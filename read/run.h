@@ -1,6 +1,6 @@
 // The readouts of one karvo-read run: the frames at their interval, the
 // waits for a not-ready instrument, the data and pictures written, the
-// progress line, the stop on SIGINT or SIGTERM after the frame in progress,
+// progress line, the stop on SIGINT, SIGTERM or SIGHUP after the frame in progress,
 // and the exit code that sums it up.
 #pragma once
 
@@ -30,7 +30,7 @@ struct READ_RUN {
     READ_CLOCK clock;
 };
 
-// SIGINT and SIGTERM ask the run to stop (a second one ends the program at
+// SIGINT, SIGTERM and SIGHUP ask the run to stop (a second one ends the program at
 // once); SIGPIPE is ignored so that a closed pipe is a write error.
 void InstallReadSignals();
 // The signal that asked for a stop, 0 when none did.

@@ -9,3 +9,12 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libxcb\n"
            "leak:QFontDatabase\n";
 }
+
+// A process started with raised rights cannot be traced by its own leak
+// check once it is no longer dumpable, and cannot read its environment's
+// ASAN_OPTIONS either: the check is off there from the start.
+#include <sys/auxv.h>
+
+extern "C" const char* __asan_default_options() {
+    return getauxval(AT_SECURE) != 0 ? "detect_leaks=0" : "";
+}

@@ -11,10 +11,15 @@
 namespace {
 
 PORT_FAULT_HANDLER Handler = nullptr;
+const char* MessageProgram = "karvo";
 
 }  // namespace
 
 void SetPortFaultHandler(PORT_FAULT_HANDLER handler) { Handler = handler; }
+
+void SetPortMessageProgram(const char* name) { MessageProgram = name; }
+
+const char* PortMessageProgram() { return MessageProgram; }
 
 const char* PortFaultReason(int error) {
     return error == PORT_FAULT_END_OF_FILE ? "the file ends before this address" : std::strerror(error);
@@ -34,10 +39,10 @@ std::string DescribePortFault(const PORT_FAULT& fault) {
 void ReportPortFault(const PORT_FAULT& fault) {
     const std::string text = DescribePortFault(fault);
     if (fault.kind == PORT_FAULT_TRACE) {
-        std::fprintf(stderr, "karvo: %s; the trace ends after its last whole line, the program goes on\n",
-                     text.c_str());
+        std::fprintf(stderr, "%s: %s; the trace ends after its last whole line, the program goes on\n",
+                     MessageProgram, text.c_str());
     } else {
-        std::fprintf(stderr, "karvo: %s\n", text.c_str());
+        std::fprintf(stderr, "%s: %s\n", MessageProgram, text.c_str());
         NotePortTraceFault(text);
     }
     if (Handler != nullptr) {

@@ -45,6 +45,11 @@ struct PORT_FAULT_LATCH {
 void LatchPortFault(PORT_FAULT_LATCH* latch, const char* name, bool isOut, uint16_t port, int error);
 void ReleasePortFault(PORT_FAULT_LATCH* latch, bool isOut, uint16_t port);
 
+// The name that begins every line the port layer writes on standard error
+// ("karvo" unless the program says otherwise): the program that started.
+void SetPortMessageProgram(const char* name);
+const char* PortMessageProgram();
+
 // The fault as one English line without the program's name:
 // "reading port 0x302 through "/tmp/port" failed: Input/output error".
 std::string DescribePortFault(const PORT_FAULT& fault);

@@ -7,6 +7,7 @@
 // disk, a reader gone), after which the program goes on untraced.
 #include "platform/port/port_trace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
+#include <vector>
 
 #include "platform/port/port_fault.h"
 
@@ -43,6 +46,8 @@ struct PORT_TRACE {
 
 PORT_TRACE Trace;
 bool ExitFlushRegistered = false;
+std::set<int> StartDescriptors;  // open when the process started
+constexpr int START_SCAN_FDS = 1024;  // looked at one by one where /proc is missing
 
 void EndTrace() {
     if (Trace.fd >= 0) {
@@ -141,9 +146,9 @@ void EndAtLimit() {
     }
     EndTrace();
     std::fprintf(stderr,
-                 "karvo: the port trace %s reached its limit of %llu bytes (--trace-limit) and ends here; "
+                 "%s: the port trace %s reached its limit of %llu bytes (--trace-limit) and ends here; "
                  "the program goes on\n",
-                 Trace.name.c_str(), static_cast<unsigned long long>(Trace.limit));
+                 PortMessageProgram(), Trace.name.c_str(), static_cast<unsigned long long>(Trace.limit));
 }
 
 bool Fits(size_t size) { return Trace.taken + size + Trace.limitLine.size() <= Trace.limit; }
@@ -199,28 +204,6 @@ void TracedOut(void* /*context*/, uint16_t port, uint8_t value) {
 
 void FlushAtExit() { FlushTrace(); }
 
-// The descriptor that a name of the program's own descriptors stands for
-// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N: symbolic links
-// into /proc), or -1 for any other name. Such a trace is written to the
-// descriptor the program was started with, so a pipe (--trace >(gzip >t))
-// works without a link ever being followed.
-int InheritedDescriptor(const std::string& path) {
-    if (path == "/dev/stdout") {
-        return STDOUT_FILENO;
-    }
-    if (path == "/dev/stderr") {
-        return STDERR_FILENO;
-    }
-    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const size_t digits = path.size() - prefix.size();
-        if (path.size() > prefix.size() && digits <= 6 && path.compare(0, prefix.size(), prefix) == 0 &&
-            path.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
-            return std::atoi(path.c_str() + prefix.size());
-        }
-    }
-    return -1;
-}
-
 // Fails with the system's reason for error, and errno set to it.
 int Refuse(int error, std::string* reason) {
     *reason = std::strerror(error);
@@ -229,8 +212,12 @@ int Refuse(int error, std::string* reason) {
 }
 
 // A copy of an inherited descriptor that is open for writing (EBADF
-// otherwise); a pipe must have its reader already (ENXIO, as for a FIFO).
+// otherwise, and for one that was not open when the program started); a
+// pipe must have its reader already (ENXIO, as for a FIFO).
 int TakeInheritedDescriptor(int inherited, std::string* reason) {
+    if (!OpenAtStart(inherited)) {
+        return Refuse(EBADF, reason);
+    }
     const int flags = fcntl(inherited, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
         return Refuse(EBADF, reason);
@@ -249,7 +236,7 @@ int TakeInheritedDescriptor(int inherited, std::string* reason) {
 // Opens for writing without following a symbolic link and without waiting
 // for a FIFO's reader (ENXIO when there is none), then blocks as usual.
 int OpenTraceFile(const std::string& path, std::string* reason) {
-    const int inherited = InheritedDescriptor(path);
+    const int inherited = PortTraceDescriptor(path);
     if (inherited >= 0) {
         return TakeInheritedDescriptor(inherited, reason);
     }
@@ -269,6 +256,55 @@ int OpenTraceFile(const std::string& path, std::string* reason) {
 }
 
 }  // namespace
+
+std::vector<int> OpenDescriptors() {
+    std::vector<int> fds;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        const int own = dirfd(dir);
+        while (const dirent* entry = readdir(dir)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && fd != own) {
+                fds.push_back(static_cast<int>(fd));
+            }
+        }
+        closedir(dir);
+        return fds;
+    }
+    for (int fd = 0; fd < START_SCAN_FDS; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) {
+            fds.push_back(fd);
+        }
+    }
+    return fds;
+}
+
+void NoteStartDescriptors() {
+    const std::vector<int> fds = OpenDescriptors();
+    StartDescriptors = std::set<int>(fds.begin(), fds.end());
+}
+
+bool OpenAtStart(int fd) { return StartDescriptors.count(fd) != 0; }
+
+// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are symbolic
+// links into /proc: such a trace is written to the descriptor itself, so a
+// pipe (--trace >(gzip >t)) works without a link ever being followed.
+int PortTraceDescriptor(const std::string& path) {
+    if (path == "/dev/stdout") {
+        return STDOUT_FILENO;
+    }
+    if (path == "/dev/stderr") {
+        return STDERR_FILENO;
+    }
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const size_t digits = path.size() - prefix.size();
+        if (path.size() > prefix.size() && digits <= 6 && path.compare(0, prefix.size(), prefix) == 0 &&
+            path.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            return std::atoi(path.c_str() + prefix.size());
+        }
+    }
+    return -1;
+}
 
 int FormatPortTraceLine(char* line, bool isOut, uint16_t port, uint8_t value) {
     static const char HEX[] = "0123456789abcdef";

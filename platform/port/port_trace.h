@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/port/portio.h"
 
@@ -18,11 +19,29 @@ constexpr uint64_t PORT_TRACE_LIMIT_MIN = 1024;                   // bytes: room
 // closing line included. The file is never opened through a symbolic link,
 // an existing file is emptied only here, and a FIFO or pipe must have its
 // reader already (ENXIO otherwise). /dev/stdout, /dev/stderr, /dev/fd/N and
-// /proc/self/fd/N stand for the program's own descriptors. False with the
+// /proc/self/fd/N stand for the descriptors the program was started with
+// (EBADF for one that was not open then: never one the program opened
+// itself, such as the port or a lock). False with the
 // system's reason in *reason and errno as the failed call left it; nothing
 // is changed on disk then.
 bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t limitBytes,
                    const PORT_TRANSPORT& inner, PORT_TRANSPORT* traced, std::string* reason);
+
+// Notes the descriptors open now, at the very start of the process, before
+// the program opens any: only these can be a trace named as a descriptor.
+// Until it is called no descriptor counts as inherited.
+void NoteStartDescriptors();
+
+// The descriptor a name such as /dev/fd/3 or /dev/stdout stands for, or -1
+// when the name is an ordinary path.
+int PortTraceDescriptor(const std::string& path);
+
+// Every descriptor the process has open now (from /proc, or the first
+// 1024 looked at one by one where /proc is missing).
+std::vector<int> OpenDescriptors();
+
+// Whether fd was open when NoteStartDescriptors ran.
+bool OpenAtStart(int fd);
 
 // Writes out what is buffered and closes the file.
 void ClosePortTrace();

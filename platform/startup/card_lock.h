@@ -32,5 +32,9 @@ int LockCardBase(uint16_t base, const std::string& lockFolder, const std::string
 // whatever its name), which reaches the same ports as direct.
 bool IsKernelPortFile(const std::string& path);
 
-// Gives every lock back.
-void UnlockCard();
+// Whether fd holds one of the card's locks.
+bool IsCardLockDescriptor(int fd);
+
+// Gives every lock back; removeMade also removes the lock file when this
+// start made it (a start that failed leaves none behind).
+void UnlockCard(bool removeMade = false);

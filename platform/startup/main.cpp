@@ -13,6 +13,7 @@
 #include "link/ppi.h"
 #include "platform/port/port_trace.h"
 #include "platform/win/resource.h"
+#include "platform/startup/site.h"
 #include "platform/startup/startup.h"
 #include "platform/win/program.h"
 #include "platform/win/wintypes.h"
@@ -33,9 +34,12 @@ std::string ProgramName(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: only these descriptors may take the trace.
+    NoteStartDescriptors();
+    const STARTUP_RIGHTS rights = ProcessRights();
     STARTUP_OPTIONS options;
     std::string message;
-    const int parsed = ParseStartupOptions(argc, argv, &options, &message);
+    const int parsed = ParseStartupOptions(argc, argv, &options, &message, nullptr, &rights);
     if (parsed != STARTUP_OK) {
         PrintLine(stderr, "karvo: " + message);
         return parsed;
@@ -60,9 +64,11 @@ int main(int argc, char** argv) {
     }
     if (DropPrivileges(&message) != STARTUP_OK) {
         PrintLine(stderr, "karvo: " + message);
-        CloseStartupPort();
+        AbandonStartupPort();
         return STARTUP_CANNOT_OPEN;
     }
+    // Before Qt, fontconfig or a platform plugin looks at the environment.
+    ConfineRaisedStart(rights);
     if (OpenStartupTrace(options, &message) != STARTUP_OK) {
         PrintLine(stderr, "karvo: " + message);
         return STARTUP_CANNOT_OPEN;

@@ -166,6 +166,28 @@ int LeaveSetgid(std::string* message) {
 
 }  // namespace
 
+bool InvokingUser(uid_t* uid, gid_t* gid) {
+    unsigned long sudoUid = 0;
+    unsigned long sudoGid = 0;
+    if (geteuid() == 0 && getuid() != 0) {
+        *uid = getuid();
+        *gid = getgid();
+        return true;
+    }
+    if (geteuid() == 0 && ParseId(std::getenv("SUDO_UID"), &sudoUid) && ParseId(std::getenv("SUDO_GID"), &sudoGid) &&
+        sudoUid != 0) {
+        *uid = static_cast<uid_t>(sudoUid);
+        *gid = static_cast<gid_t>(sudoGid);
+        return true;
+    }
+    if (getegid() != getgid()) {
+        *uid = getuid();
+        *gid = getgid();
+        return true;
+    }
+    return false;
+}
+
 int DropPrivileges(std::string* message) {
     std::string ignored;
     if (message == nullptr) {

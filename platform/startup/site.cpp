@@ -1,9 +1,10 @@
-// The settings file of a privileged install and the check of the options
-// against it. The check runs before anything is opened, so a refused
-// option never reaches a port or a file with the raised rights.
+// The settings files and the check of the options against the machine's
+// under raised rights. The check runs before anything is opened, so a
+// refused option never reaches a port or a file with the raised rights.
 #include "platform/startup/site.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,16 +41,25 @@ int Refuse(const std::string& path, const std::string& what, std::string* messag
     return STARTUP_CANNOT_OPEN;
 }
 
-// Only root may have written what the file says: another owner, or write
-// permission for a group or everyone, would let that user widen the rights.
-int CheckOwner(const std::string& path, const struct stat& info, std::string* message) {
-    const std::string remedy = "; the administrator makes it root's alone: chown root:root " + path +
-                               " && chmod 644 " + path;
+// Only root may have written what the machine's file says: another owner,
+// or write permission for a group or everyone, would let that user widen
+// the rights. The user's own file may be the user's or root's, and no one
+// else may write it, so that nobody else chooses the user's card.
+int CheckOwner(const std::string& path, const struct stat& info, SETTINGS_OWNER owner, std::string* message) {
+    const std::string remedy =
+        owner == OWNER_ROOT
+            ? "; the administrator makes it root's alone: chown root:root " + path + " && chmod 644 " + path
+            : "; make it your own and writable by you alone: chmod 644 " + path;
     if (!S_ISREG(info.st_mode)) {
         return Refuse(path, "it is not a regular file", message);
     }
-    if (info.st_uid != 0) {
+    if (owner == OWNER_ROOT && info.st_uid != 0) {
         return Refuse(path, "it belongs to user " + std::to_string(info.st_uid) + ", not root" + remedy,
+                      message);
+    }
+    if (owner == OWNER_USER_OR_ROOT && info.st_uid != 0 && info.st_uid != getuid()) {
+        return Refuse(path, "it belongs to user " + std::to_string(info.st_uid) + ", not to you (user " +
+                                std::to_string(getuid()) + ")" + remedy,
                       message);
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
@@ -59,14 +69,15 @@ int CheckOwner(const std::string& path, const struct stat& info, std::string* me
 }
 
 // The whole text of the open settings file, once it proved to be root's.
-int ReadOwnedText(int fd, const std::string& path, std::string* text, std::string* message) {
+int ReadOwnedText(int fd, const std::string& path, SETTINGS_OWNER owner, std::string* text,
+                  std::string* message) {
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         return Refuse(path, std::strerror(errno), message);
     }
-    const int owner = CheckOwner(path, info, message);
-    if (owner != STARTUP_OK) {
-        return owner;
+    const int owned = CheckOwner(path, info, owner, message);
+    if (owned != STARTUP_OK) {
+        return owned;
     }
     char buffer[4096];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
@@ -116,6 +127,7 @@ int ParseSettings(const std::string& path, const std::string& text, SITE_SETTING
                               message);
             }
             baseSeen = true;
+            site->baseSet = true;
         } else if (key == "port") {
             COMEDI_PORT_FORM comedi;
             if (portSeen || (value != "direct" && value != PORT_FILE && !ParseComediPortForm(value, &comedi))) {
@@ -124,6 +136,7 @@ int ParseSettings(const std::string& path, const std::string& text, SITE_SETTING
                               "comedi:/dev/comediN and comedi:/dev/comediN:SUBDEVICE"), message);
             }
             site->port = value;
+            site->portLine = lineNumber;
             portSeen = true;
         } else {
             return Refuse(path, where + "unknown setting " + QuotedName(key) + "; known: base, port", message);
@@ -149,23 +162,51 @@ STARTUP_RIGHTS ProcessRights() {
         rights.kind = RIGHTS_SECURE_EXEC;
     } else if (geteuid() == 0 && sudoUid != nullptr && std::strcmp(sudoUid, "0") != 0) {
         rights.kind = RIGHTS_SUDO;
+    } else {
+        rights.userSettings = UserSettingsPath();
     }
     return rights;
 }
 
-int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* message) {
+std::string UserSettingsPath() {
+    constexpr const char* NAME = "/karvo-scan/karvo-scan.conf";
+    // A relative XDG_CONFIG_HOME is to be ignored, as the XDG rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        return config + std::string(NAME);
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    return home != nullptr && home[0] == '/' ? home + std::string("/.config") + NAME : "";
+}
+
+int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* message, SETTINGS_OWNER owner) {
     *site = SITE_SETTINGS{};
-    // No link is followed (whoever may change the link's target would
-    // decide), and a FIFO put there cannot hold the start.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The machine's file: no link is followed (whoever may change the
+    // link's target would decide). The user's own file may be a link into
+    // the user's files; its target is checked. A FIFO put there cannot
+    // hold the start.
+    const int follow = owner == OWNER_ROOT ? O_NOFOLLOW : 0;
+    const int fd = open(path.c_str(), O_RDONLY | follow | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        switch (error) {
+        // The user's folders may be closed to this start (a HOME kept
+        // from another user): a file that cannot be reached is none.
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        const bool unreachable = owner == OWNER_USER_OR_ROOT && error == EACCES && access(folder.c_str(), X_OK) != 0;
+        switch (unreachable ? ENOENT : error) {
         case ENOENT:
+        case ENOTDIR:
             return STARTUP_OK;  // no settings: the defaults
         case EACCES:
             return Refuse(path, std::string(std::strerror(error)) +
-                                    "; every user of the program must be able to read it: chmod 644 " + path,
+                                    (owner == OWNER_ROOT
+                                         ? "; every user of the program must be able to read it: chmod 644 "
+                                         : "; make it readable for you: chmod 644 ") +
+                                    path,
                           message);
         case ELOOP:
             return Refuse(path, "it is a symbolic link; it must be a file of its own", message);
@@ -174,35 +215,111 @@ int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* 
         }
     }
     std::string text;
-    const int result = ReadOwnedText(fd, path, &text, message);
+    const int result = ReadOwnedText(fd, path, owner, &text, message);
     close(fd);
     return result == STARTUP_OK ? ParseSettings(path, text, site, message) : result;
 }
 
-int ApplySiteSettings(STARTUP_OPTIONS* options, bool baseGiven, const STARTUP_RIGHTS& rights,
-                      std::string* message) {
-    // The simulated card needs no rights, and help opens nothing.
-    if (rights.kind == RIGHTS_OWN || options->port == "sim" || options->help) {
+namespace {
+
+// The ways to reach the card, as the allow check tells them apart by name
+// alone (nothing is opened before the check).
+enum PORT_KIND {
+    PORT_KIND_SIM,          // the simulated card: needs no rights
+    PORT_KIND_DIRECT,       // ioperm for exactly the card's four ports
+    PORT_KIND_KERNEL_FILE,  // /dev/port: every I/O port of the machine
+    PORT_KIND_COMEDI,       // a Comedi device: needs no rights of its own
+    PORT_KIND_OTHER_FILE,   // any other file
+};
+
+PORT_KIND KindOfPort(const std::string& port) {
+    if (port == "sim") {
+        return PORT_KIND_SIM;
+    }
+    if (port == "direct") {
+        return PORT_KIND_DIRECT;
+    }
+    if (IsComediPortForm(port)) {
+        return PORT_KIND_COMEDI;
+    }
+    return port == PORT_FILE ? PORT_KIND_KERNEL_FILE : PORT_KIND_OTHER_FILE;
+}
+
+const char* const KERNEL_FILE_REFUSED =
+    "/dev/port would keep every I/O port of the machine open in a process that its user controls; "
+    "direct reaches only the card's four ports";
+
+// The options under raised rights, once the machine's settings are taken:
+// whether the port and base stay within what the administrator set up.
+// A transport of its own (one that needs no rights) is allowed only as the
+// machine's settings name it, and gets its own row here.
+int CheckRaisedRights(const STARTUP_OPTIONS& options, bool baseGiven, const SITE_SETTINGS& site,
+                      const STARTUP_RIGHTS& rights, std::string* message) {
+    if (site.port == PORT_FILE) {
+        return Refuse(rights.siteSettings, "line " + std::to_string(site.portLine) +
+                                               ": port /dev/port is refused under raised rights: " +
+                                               KERNEL_FILE_REFUSED + "; the administrator writes port = direct",
+                      message);
+    }
+    bool portAllowed = false;
+    switch (KindOfPort(options.port)) {
+    case PORT_KIND_SIM:
+        return STARTUP_OK;
+    case PORT_KIND_DIRECT:
+        portAllowed = site.port.empty() || site.port == "direct";
+        break;
+    case PORT_KIND_KERNEL_FILE:
+        *message = "--port " + QuotedName(options.port) + " is refused: the program runs " + RaisedBy(rights.kind) +
+                   ", and " + KERNEL_FILE_REFUSED + ": use --port direct, or --port sim";
+        return STARTUP_BAD_OPTION;
+    case PORT_KIND_COMEDI:
+        // Only in the very form the administrator wrote: another device or
+        // subdevice may be another machine's card.
+        portAllowed = options.port == site.port;
+        break;
+    case PORT_KIND_OTHER_FILE:
+        break;
+    }
+    const bool baseAllowed = !baseGiven || options.base == site.base;
+    if (portAllowed && baseAllowed) {
         return STARTUP_OK;
     }
-    SITE_SETTINGS site;
-    const int read = ReadSiteSettings(rights.siteSettings, &site, message);
+    const std::string asked = !portAllowed ? "--port " + QuotedName(options.port) : "--base " + Hex(options.base);
+    *message = asked + " is refused: the program runs " + RaisedBy(rights.kind) +
+               ", so it reaches only the card the administrator set up: --port " +
+               (site.port.empty() ? std::string("direct") : site.port) + " with --base " +
+               Hex(site.base) + ", or --port sim; the administrator sets them in " + QuotedName(rights.siteSettings);
+    return STARTUP_BAD_OPTION;
+}
+
+}  // namespace
+
+int ApplySiteSettings(STARTUP_OPTIONS* options, bool portGiven, bool baseGiven, const STARTUP_RIGHTS& rights,
+                      std::string* message) {
+    // Help opens nothing; the simulated card named on the command line needs no rights.
+    if (options->help || (portGiven && options->port == "sim" && (baseGiven || rights.kind != RIGHTS_OWN))) {
+        return STARTUP_OK;
+    }
+    const bool raised = rights.kind != RIGHTS_OWN;
+    SITE_SETTINGS machine;
+    int read = ReadSiteSettings(rights.siteSettings, &machine, message, OWNER_ROOT);
     if (read != STARTUP_OK) {
         return read;
     }
-    const bool portAllowed = site.port.empty() ? options->port == "direct" || options->port == PORT_FILE
-                                               : options->port == site.port;
-    const bool baseAllowed = !baseGiven || options->base == site.base;
-    if (portAllowed && baseAllowed) {
-        options->base = site.base;
-        return STARTUP_OK;
+    // The user's own choice wins over the machine's default; with raised
+    // rights the user's file is never read.
+    SITE_SETTINGS user;
+    if (!raised && !rights.userSettings.empty()) {
+        read = ReadSiteSettings(rights.userSettings, &user, message, OWNER_USER_OR_ROOT);
+        if (read != STARTUP_OK) {
+            return read;
+        }
     }
-    const std::string asked = !portAllowed ? "--port " + QuotedName(options->port)
-                                           : "--base " + Hex(options->base);
-    const std::string ports = site.port.empty() ? "direct or /dev/port" : site.port;
-    *message = asked + " is refused: the program runs " + RaisedBy(rights.kind) +
-               ", so it reaches only the card the administrator set up: --port " + ports + " with --base " +
-               Hex(site.base) + ", or --port sim; the administrator sets them in " +
-               QuotedName(rights.siteSettings);
-    return STARTUP_BAD_OPTION;
+    if (!portGiven) {
+        options->port = !user.port.empty() ? user.port : !machine.port.empty() ? machine.port : options->port;
+    }
+    if (!baseGiven) {
+        options->base = user.baseSet ? user.base : machine.baseSet ? machine.base : options->base;
+    }
+    return raised ? CheckRaisedRights(*options, baseGiven, machine, rights, message) : STARTUP_OK;
 }

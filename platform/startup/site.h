@@ -1,8 +1,10 @@
-// The administrator's say over a privileged install. A process that has
-// rights its user lacks (set-user-ID, set-group-ID, file capabilities, or
-// root reached through sudo) reaches only the card the administrator chose
-// in a settings file that only root can change; the command line cannot
-// point those rights anywhere else.
+// The settings of the card, and the administrator's say over a privileged
+// install. Every start takes port and base from the user's own settings
+// file, then from the machine's; the command line overrides both. A
+// process that has rights its user lacks (set-user-ID, set-group-ID, file
+// capabilities, or root reached through sudo) reads only the machine's
+// file, which only root can change, and reaches only the card chosen there;
+// the command line cannot point those rights anywhere else.
 #pragma once
 
 #include <cstdint>
@@ -21,26 +23,44 @@ enum STARTUP_RIGHTS_KIND {
 struct STARTUP_RIGHTS {
     STARTUP_RIGHTS_KIND kind = RIGHTS_OWN;
     std::string siteSettings = SITE_SETTINGS_PATH;  // where the administrator's choice is read
+    std::string userSettings;  // the user's own settings file; empty: none (always under raised rights)
 };
 
-// The rights of this process as it was started.
+// The rights of this process as it was started, and for the user's own
+// rights the user's settings file. Taken once at the start: giving up the
+// privileges and cutting the environment change what it would find later.
 STARTUP_RIGHTS ProcessRights();
 
-// What the settings file allows: the card's base, and the one way to reach
-// it (empty: direct or /dev/port).
+// $XDG_CONFIG_HOME/karvo-scan/karvo-scan.conf, by default under ~/.config;
+// empty when neither an absolute XDG_CONFIG_HOME nor a home folder is known.
+std::string UserSettingsPath();
+
+// What a settings file says; a setting it does not make is left out.
 struct SITE_SETTINGS {
     uint16_t base = 0x300;
-    std::string port;
+    bool baseSet = false;
+    std::string port;  // empty: not set (under raised rights: direct)
+    size_t portLine = 0;  // the line that set the port
 };
 
-// Reads the settings at path; a missing file gives the defaults. Returns
-// STARTUP_OK, or STARTUP_CANNOT_OPEN with one line in *message when the
-// file is not root's alone or holds a line it does not understand.
-int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* message);
+// Who may have written a settings file that is to be trusted.
+enum SETTINGS_OWNER {
+    OWNER_ROOT,        // the machine's: root's alone, never through a symbolic link
+    OWNER_USER_OR_ROOT,  // the user's: this user's or root's, links followed
+};
 
-// With raised rights, holds the options to the settings: a --port or
-// --base asking for anything else is STARTUP_BAD_OPTION with one line in
-// *message; without --base the settings' base is taken. --port sim is
-// always allowed, and the user's own rights allow everything.
-int ApplySiteSettings(STARTUP_OPTIONS* options, bool baseGiven, const STARTUP_RIGHTS& rights,
+// Reads the settings at path; a missing file sets nothing. Returns
+// STARTUP_OK, or STARTUP_CANNOT_OPEN with one line in *message when the
+// file could have been written by someone else than owner allows, or holds
+// a line it does not understand (naming the file and the line).
+int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* message,
+                     SETTINGS_OWNER owner = OWNER_ROOT);
+
+// Takes the settings into the options where the command line did not give
+// them: the user's file first, then the machine's (with raised rights only
+// the machine's). With raised rights the options are then held to the
+// machine's settings: a --port or --base asking for anything else, and
+// /dev/port in any case, is STARTUP_BAD_OPTION with one line in *message.
+// --port sim is always allowed, and the user's own rights allow everything.
+int ApplySiteSettings(STARTUP_OPTIONS* options, bool portGiven, bool baseGiven, const STARTUP_RIGHTS& rights,
                       std::string* message);

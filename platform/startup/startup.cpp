@@ -103,6 +103,42 @@ bool ParseTraceLimit(const std::string& text, uint64_t* bytes) {
     return true;
 }
 
+// A trace named as a descriptor (/dev/fd/N, /dev/stdout, ...) must be one
+// the program was started with: a descriptor it opens itself (the port, a
+// lock file) never takes the trace.
+// Any other way of naming a descriptor (/dev/fd/../fd/4, /proc/PID/fd/4,
+// /dev/fd/4/) is refused too, so that no spelling reaches one the
+// program opened itself.
+bool NamesDescriptorOtherwise(const std::string& value) {
+    if (value.compare(0, 8, "/dev/fd/") == 0) {
+        return true;
+    }
+    if (value.compare(0, 6, "/proc/") != 0) {
+        return false;
+    }
+    const size_t slash = value.find('/', 6);
+    const std::string process = value.substr(6, slash == std::string::npos ? std::string::npos : slash - 6);
+    const bool self = process == "self" || process == "thread-self" ||
+                      (!process.empty() && process.find_first_not_of("0123456789") == std::string::npos);
+    return self && slash != std::string::npos && value.compare(slash, 4, "/fd/") == 0;
+}
+
+int CheckTraceName(const std::string& value, std::string* message) {
+    const int fd = PortTraceDescriptor(value);
+    if (fd < 0 && NamesDescriptorOtherwise(value)) {
+        *message = "--trace " + QuotedName(value) + ": a descriptor is named only as /dev/fd/N, /proc/self/fd/N, "
+                   "/dev/stdout or /dev/stderr";
+        return STARTUP_BAD_OPTION;
+    }
+    if (fd < 0 || OpenAtStart(fd)) {
+        return STARTUP_OK;
+    }
+    *message = "--trace " + QuotedName(value) + ": descriptor " + std::to_string(fd) +
+               " was not open when the program started; name a file, or a descriptor the shell opens for it "
+               "(--trace /dev/fd/3 3>FILE)";
+    return STARTUP_BAD_OPTION;
+}
+
 // Stores value in *field when it is acceptable, else names the option.
 int Take(bool acceptable, const OPTION_ROW& row, const std::string& value, std::string* field,
          std::string* message) {
@@ -125,6 +161,9 @@ int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS
     case OPT_BASE:
         return ParseBaseAddress(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_TRACE:
+        if (CheckTraceName(value, message) != STARTUP_OK) {
+            return STARTUP_BAD_OPTION;
+        }
         return Take(!value.empty(), row, value, &options->traceFile, message);
     case OPT_TRACE_LIMIT:
         return ParseTraceLimit(value, &options->traceLimit) ? STARTUP_OK : BadValue(row, value, message);
@@ -173,7 +212,7 @@ int LockCard(const STARTUP_OPTIONS& options, const std::string& lockFolder, std:
     if (options.port != "direct") {
         const int locked = LockPortFile(options.port, range, message);
         if (locked == STARTUP_CANNOT_OPEN) {
-            UnlockCard();
+            UnlockCard(true);
             return locked;
         }
         // STARTUP_NOT_MINE: the file cannot be opened, and the port open says why.
@@ -296,6 +335,7 @@ int TakeOptionValue(int argc, char** argv, int* i, const char* name, const char*
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
                         const STARTUP_EXTRA_OPTIONS* extra, const STARTUP_RIGHTS* rights) {
     bool baseGiven = false;
+    bool portGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t equals = arg.find('=');
@@ -332,8 +372,10 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
             return result;
         }
         baseGiven = baseGiven || row->id == OPT_BASE;
+        portGiven = portGiven || row->id == OPT_PORT;
     }
-    return ApplySiteSettings(options, baseGiven, rights != nullptr ? *rights : ProcessRights(), message);
+    return ApplySiteSettings(options, portGiven, baseGiven, rights != nullptr ? *rights : ProcessRights(),
+                             message);
 }
 
 std::string StartupUsage(const char* programName) {
@@ -372,7 +414,7 @@ int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const 
     }
     const int opened = OpenChosenPort(options, message);
     if (opened != STARTUP_OK) {
-        UnlockCard();
+        UnlockCard(true);
     }
     return opened;
 }
@@ -450,7 +492,7 @@ int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message) {
     if (!OpenPortTrace(options.traceFile, QuotedName(options.traceFile), options.traceLimit, PortTransport,
                        &traced, &reason)) {
         const int error = errno;
-        CloseStartupPort();
+        AbandonStartupPort();
         return CannotOpen("trace file " + QuotedName(options.traceFile), reason, TraceFileRemedy(error),
                           message);
     }
@@ -469,4 +511,9 @@ void CloseStartupPort() {
     CloseComediPort();
     CloseDirectPorts();
     UnlockCard();
+}
+
+void AbandonStartupPort() {
+    UnlockCard(true);
+    CloseStartupPort();
 }

@@ -2,6 +2,8 @@
 // Read before anything else runs; the program proper reads no command line.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -91,5 +93,30 @@ int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message);
 // setgid). Returns STARTUP_OK or STARTUP_CANNOT_OPEN with a message.
 int DropPrivileges(std::string* message);
 
+// Under raised rights (see site.h), once the port is open and the
+// privileges are given up, and before any library looks at the user's
+// environment: closes every descriptor the start-up opened and no longer
+// needs (the card's locks stay; a transport that keeps a descriptor of its
+// own must be added to what is kept), and cuts the environment down to
+// ConfinedEnvironmentKeeps. The user's own rights keep everything.
+void ConfineRaisedStart(const STARTUP_RIGHTS& rights);
+
+// Whether the environment entry "NAME=value" stays under raised rights:
+// the display and its authority, the runtime folder, the home folder,
+// language and locale, the time zone, the terminal and the program's own
+// scale settings, each with a value that names no file to load from.
+// Nothing that makes Qt, the loader or a library load code stays.
+bool ConfinedEnvironmentKeeps(const char* entry);
+
+// The user and group the program goes on as after DropPrivileges, where
+// they are another than the effective ones: the one who ran sudo, or who
+// started a set-user-ID or set-group-ID copy. False when the process keeps
+// its own (or SUDO_UID and SUDO_GID do not name one).
+bool InvokingUser(uid_t* uid, gid_t* gid);
+
 // Flushes and closes the trace and the transport (at program end).
 void CloseStartupPort();
+
+// The same after a start that failed: a lock file that this start made is
+// removed too.
+void AbandonStartupPort();

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Without a display the program says so in one line and ends with exit
-# code 1 before Qt can abort: with DISPLAY unset, and with DISPLAY naming a
-# server that does not answer. Where a compositor answers but Qt's Wayland
-# plugin is missing (hidden here in a mount namespace of the test's own),
-# the line names the socket and the package, and with DISPLAY set the
-# program runs on X instead.
+# code 1 before Qt can abort: with DISPLAY unset, with DISPLAY naming a
+# server that does not answer, and with QT_QPA_PLATFORM naming no platform.
+# Where a compositor answers but Qt's Wayland plugin is missing (hidden here
+# in a mount namespace of the test's own), the line names the socket and the
+# package, and with DISPLAY set the program runs on X instead.
 . "$(dirname "$0")/lib.sh"
 
 # expect_no_display WHAT ENV...: runs the program with the environment
@@ -29,6 +29,13 @@ n=600
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 expect_no_display "DISPLAY=:$n" DISPLAY=":$n"
 grep -q "DISPLAY=\":$n\"" "$E2E_WORK/stderr" || fail "DISPLAY=:$n: the display is not named: $(cat "$E2E_WORK/stderr")"
+# A platform that is not installed: one line naming the installed ones.
+rc=0
+env QT_QPA_PLATFORM=nosuch "$KARVO" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" || rc=$?
+[ "$rc" -eq 1 ] || fail "QT_QPA_PLATFORM=nosuch: exit code $rc, expected 1 (134 is Qt's abort)"
+[ "$(wc -l <"$E2E_WORK/stderr")" -eq 1 ] &&
+    grep -q '^karvo: cannot start: QT_QPA_PLATFORM="nosuch" names no Qt platform installed here (.*xcb.*); unset it, or choose one of them$' \
+        "$E2E_WORK/stderr" || fail "QT_QPA_PLATFORM=nosuch: $(cat "$E2E_WORK/stderr")"
 
 PLATFORMS=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n 1)
 if [ -z "$PLATFORMS" ] || ! unshare -m true 2>/dev/null || ! command -v python3 >/dev/null; then

@@ -18,6 +18,9 @@ for tool in Xvfb xdotool python3; do
 done
 
 E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-e2e.XXXXXX")
+# The program reads the user's settings file at every start: the test's
+# own, empty folder, not the settings of whoever runs the tests.
+export XDG_CONFIG_HOME="$E2E_WORK/config"
 XVFB_PID=""
 KARVO_PID=""
 

@@ -60,7 +60,24 @@ elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 grep -q "^karvo-read: HM 305 NOT READY: RFR not lit; gave up after 0.3 s (--timeout), 0 frames written$" "$WORK/err" ||
     fail "not ready with --timeout: $(cat "$WORK/err")"
 [ "$elapsed_ms" -ge 300 ] || fail "gave up after ${elapsed_ms} ms, before the 300 ms of --timeout"
-[ "$(cat "$WORK/nr.csv")" = "frame,utc,time_ms,ch1_V,ch2_V" ] || fail "not ready with --timeout: data $(head -c 200 "$WORK/nr.csv")"
+[ ! -e "$WORK/nr.csv" ] || fail "not ready with --timeout: a file was made without a frame: $(head -c 200 "$WORK/nr.csv")"
+# An existing output keeps what it held until a frame is in hand.
+printf 'earlier\n' >"$WORK/kept.csv"
+kr --sim-state not-ready --format csv -o "$WORK/kept.csv" 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 3 ] || fail "not ready into an existing file: exit $rc, expected 3"
+[ "$(cat "$WORK/kept.csv")" = earlier ] || fail "not ready emptied the existing output: $(head -c 200 "$WORK/kept.csv")"
+kr --frames 2 --format csv -o "$WORK/kept.csv" 2>"$WORK/err" || fail "two frames into an existing file: $(cat "$WORK/err")"
+[ "$(head -n 1 "$WORK/kept.csv")" = "frame,utc,time_ms,ch1_V,ch2_V" ] || fail "the existing output was not replaced"
+# The port layer's own lines name karvo-read too.
+kr --trace "$WORK/limited" --trace-limit 1k -o /dev/null 2>"$WORK/err" || fail "a trace at its limit: exit $?"
+grep -q '^karvo-read: the port trace ".*limited" reached its limit of 1024 bytes' "$WORK/err" ||
+    fail "the trace limit is not told as karvo-read's: $(cat "$WORK/err")"
+# A FIFO without a reader fails at once, it does not wait for one.
+mkfifo "$WORK/fifo"
+kr -o "$WORK/fifo" 2>"$WORK/err"; rc=$?
+[ "$rc" -eq 1 ] || fail "-o on a FIFO without a reader: exit $rc, expected 1"
+grep -qF "karvo-read: cannot open output \"$WORK/fifo\": No such device or address. Nothing reads that pipe; start its reader first." \
+    "$WORK/err" || fail "-o on a FIFO without a reader: $(cat "$WORK/err")"
 
 # Bad options: exit 2, one line naming the option and the accepted labels.
 kr --time-div 3ms 2>"$WORK/err"; rc=$?
@@ -114,8 +131,8 @@ kr --version >/dev/full 2>"$WORK/err"; rc=$?
 [ "$rc" -eq 1 ] && grep -q "cannot write --version to standard output: No space left on device" "$WORK/err" ||
     fail "--version into /dev/full: exit $rc"
 
-# SIGINT and SIGTERM end it between frames: every frame written is whole.
-for case in "INT 1000 130" "TERM 1000 143" "INT 0 0"; do
+# SIGINT, SIGTERM and SIGHUP end it between frames: every frame written is whole.
+for case in "INT 1000 130" "TERM 1000 143" "HUP 1000 129" "INT 0 0"; do
     set -- $case
     rm -f "$WORK/sig.raw"
     env -u DISPLAY -u QT_QPA_PLATFORM "$KARVO_READ" --frames "$2" --interval 40 --format raw -o "$WORK/sig.raw" 2>"$WORK/err" &

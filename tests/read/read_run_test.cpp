@@ -1,9 +1,12 @@
 // Runs of several frames on the virtual clock: readouts start an interval
 // apart, a not-ready instrument is asked again every 10 ms until --timeout,
-// SIGINT and SIGTERM end a run between frames with every finished frame
-// written, readouts whose wait ran out give exit code 4, and an output
-// that fails or closes ends the run as it should.
+// SIGINT, SIGTERM and SIGHUP end a run between frames with every finished
+// frame written, readouts whose wait ran out give exit code 4, and an output
+// that fails (cut back to its last whole frame) or closes ends the run as
+// it should.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -163,6 +166,7 @@ TEST(ReadRun, ASignalBetweenFramesEndsTheRunWithTheFinishedFrames) {
     const SignalCase cases[] = {
         {SIGINT, 10, READ_STOPPED_SIGINT},
         {SIGTERM, 10, READ_STOPPED_SIGTERM},
+        {SIGHUP, 10, READ_STOPPED_SIGHUP},
         {SIGINT, 0, READ_DONE},
         {SIGTERM, 0, READ_DONE},
     };
@@ -238,6 +242,33 @@ TEST(ReadRun, AFullDiskEndsTheRunWithTheSystemsReason) {
     close(full);
     EXPECT_EQ(result.code, READ_FAILED);
     EXPECT_EQ(result.messages, "karvo-read: cannot write to the test's output: No space left on device\n");
+}
+
+// A file that takes only part of a frame (a disk that fills) is cut back
+// to the end of the last whole frame: a torn number would read as a value.
+TEST(ReadRun, AFrameThatDoesNotFitIsCutBackToTheLastWholeOne) {
+    char path[] = "/tmp/karvo-read-full-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    unlink(path);
+    ASSERT_EQ(write(fd, "x\n", 2), 2);  // an appended file's earlier lines stay
+    const int appending = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appending, 0);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const rlimit small{2 + RAW_FRAME + RAW_FRAME / 2, before.rlim_max};  // a frame and a half
+    auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const READ_RESULT result = RunKarvoRead({"--frames", "3", "--format", "raw"}, nullptr, appending);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result.code, READ_FAILED);
+    EXPECT_EQ(result.messages, "karvo-read: cannot write to the test's output: File too large\n");
+    struct stat status {};
+    ASSERT_EQ(fstat(fd, &status), 0);
+    EXPECT_EQ(status.st_size, static_cast<off_t>(2 + RAW_FRAME));
+    close(appending);
+    close(fd);
 }
 
 TEST(ReadRun, AClosedPipeEndsTheRunQuietly) {

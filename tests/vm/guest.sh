@@ -253,6 +253,33 @@ with_comedi() {
     "$@"
 }
 
+# open_files PID: the files the process holds open beyond its standard
+# three, each with how it is open, the trace shown as TRACE; sockets,
+# pipes, the kernel's anonymous descriptors and /dev/null are left out.
+open_files() {
+    local fd target flags mode files=()
+    for fd in $(ls "/proc/$1/fd"); do
+        [ "$fd" -ge 3 ] || continue
+        target=$(readlink "/proc/$1/fd/$fd") || continue
+        case $target in socket:* | pipe:* | anon_inode:* | /memfd:* | /dev/null) continue ;; esac
+        flags=$(awk '$1 == "flags:" { print $2 }' "/proc/$1/fdinfo/$fd")
+        case $((8#$flags & 3)) in 0) mode=read ;; 1) mode=write ;; *) mode=read-write ;; esac
+        [ "$target" = "$TRACE" ] && target=TRACE
+        files+=("$target $mode")
+    done
+    printf '%s\n' "${files[@]}" | sort | paste -sd, | sed 's/,/, /g'
+}
+
+# held_files COMMAND...: starts COMMAND traced, notes the files it holds
+# once its window is up, and ends it by the menu.
+held_files() {
+    local files
+    start_traced "$@"
+    files=$(open_files "$KARVO_PID")
+    quit_by_menu
+    echo "open files: $files"
+}
+
 # --- the table ---------------------------------------------------------------
 
 PASSED=0
@@ -303,6 +330,7 @@ run_cases() {
     local as_user="uid $ids, gid $ids, $NO_RIGHTS CapBnd 0"
     local as_user_bounded="uid $ids, gid $ids, $NO_RIGHTS CapBnd *"  # a file capability cannot empty it
     local refused="exit 2; 1 line(s) on stderr: *$CONF*"
+    local kernel_file="exit 2; 1 line(s) on stderr: karvo: --port \"/dev/port\" is refused: *direct reaches only the card's four ports: use --port direct, or --port sim"
 
     check "root, --port direct: SingleScan on the floating bus" \
         "$(scanned 0x300 ff ff "$as_root")" \
@@ -321,6 +349,10 @@ run_cases() {
         "$refused; file unchanged" \
         start_only "$ROOT_ONLY" -- "${AS_SUDO[@]}" "$PROGRAM" --port "$ROOT_ONLY"
 
+    check "through sudo, --port /dev/port: refused, direct reaches only the card's ports" \
+        "$kernel_file" \
+        start_only "" -- "${AS_SUDO[@]}" "$PROGRAM" --port /dev/port
+
     check "unprivileged user, --port direct: exit 1 and why" \
         "exit 1; 1 line(s) on stderr: karvo: cannot open direct port access to 0x300-0x303: ioperm: Operation not permitted. *" \
         start_only "" -- "${AS_USER[@]}" "$PROGRAM" --port direct
@@ -331,6 +363,12 @@ run_cases() {
     check "setcap cap_sys_rawio+ep copy, unprivileged user, --port direct: the default base works" \
         "$(scanned 0x300 ff ff "$as_user_bounded")" \
         scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct
+    check "setcap copy, --port /dev/port: refused, direct reaches only the card's ports" \
+        "$kernel_file" \
+        start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port /dev/port
+    check "setcap copy, $CONF saying port = /dev/port: refused, the settings named with the line" \
+        "exit 1; 1 line(s) on stderr: karvo: cannot use the settings file \"$CONF\": line 2: port /dev/port is refused under raised rights: *" \
+        with_conf "port = /dev/port" -- start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct
     check "setcap copy, --base 0x70 (the CMOS clock): refused" \
         "$refused" \
         start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct --base 0x70
@@ -344,6 +382,19 @@ run_cases() {
     check "setuid-root copy, unprivileged user, --port direct: it leaves root" \
         "$(scanned 0x300 ff ff "$as_user")" \
         scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port direct
+    local held="open files: /run/lock/karvo-scan-0x300.lock read, TRACE write"
+    check "setuid-root copy, --port direct, its open descriptors while running: only the lock (read-only) and the trace" \
+        "$held" \
+        held_files "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port direct
+    check "setcap copy, --port direct, its open descriptors while running: only the lock (read-only) and the trace" \
+        "$held" \
+        held_files "${AS_USER[@]}" "$WORK/bin/karvo-cap" --port direct
+    check "through sudo, --port direct, its open descriptors while running: only the lock (read-only) and the trace" \
+        "$held" \
+        held_files "${AS_SUDO[@]}" "$PROGRAM" --port direct
+    check "setuid-root copy, --port /dev/port: refused, direct reaches only the card's ports" \
+        "$kernel_file" \
+        start_only "" -- "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port /dev/port
     check "setuid-root copy, --port to a root-only file: refused" \
         "$refused; file unchanged" \
         start_only "$ROOT_ONLY" -- "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port "$ROOT_ONLY"
@@ -378,6 +429,10 @@ run_cases() {
     check "Comedi, two programs on /dev/comedi0: the second is refused" \
         "exit 1; 1 line(s) on stderr: karvo: the Comedi device \"/dev/comedi0\" is in use by process * (\"karvo\"); only one program may drive a card at a time*" \
         with_comedi with_testdev 5a 10 -- second_start "${AS_IOCARD[@]}" "$PROGRAM" --port comedi:/dev/comedi0
+    check "setuid-root copy, $CONF saying port = comedi:/dev/comedi0 (RFR lit), user outside iocard: the device stays open after the drop" \
+        "$(scanned 0x300 10 5a "$as_user")" \
+        with_comedi with_testdev 5a 10 -- with_conf "port = comedi:/dev/comedi0" -- \
+        scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port comedi:/dev/comedi0
 }
 
 # with_conf LINE... -- CASE...: runs the case with the site settings file

@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,47 @@ std::vector<std::string> ChosenPlatforms() {
     return platforms;
 }
 
+// The platforms this Qt can start, from the plugins' metadata (read from
+// the files, never loaded), where Qt itself looks for them.
+std::vector<std::string> InstalledPlatforms() {
+    QStringList folders = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString& folder : qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        folders << folder + "/platforms";
+    }
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
+    std::vector<std::string> platforms;
+    for (const QString& folder : folders) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList({"*.so"}, QDir::Files)) {
+            const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
+            if (!meta.value("IID").toString().contains("QPlatformIntegrationFactoryInterface")) continue;
+            for (const auto& key : meta.value("MetaData").toObject().value("Keys").toArray()) {
+                platforms.push_back(key.toString().toLower().toStdString());
+            }
+        }
+    }
+    std::sort(platforms.begin(), platforms.end());
+    platforms.erase(std::unique(platforms.begin(), platforms.end()), platforms.end());
+    return platforms;
+}
+
+// Qt aborts when none of the platforms QT_QPA_PLATFORM names exists; the
+// program says so on one line instead. Where no plugin is found at all,
+// Qt is left to judge.
+bool NamesAnInstalledPlatform(const std::vector<std::string>& chosen, std::string* message) {
+    const std::vector<std::string> installed = InstalledPlatforms();
+    if (installed.empty()) return true;
+    for (const std::string& platform : chosen) {
+        std::string name = platform;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (std::find(installed.begin(), installed.end(), name) != installed.end()) return true;
+    }
+    std::string list;
+    for (const std::string& platform : installed) list += (list.empty() ? "" : ", ") + platform;
+    *message = "cannot start: QT_QPA_PLATFORM=" + QuotedName(EnvironmentValue("QT_QPA_PLATFORM")) +
+               " names no Qt platform installed here (" + list + "); unset it, or choose one of them";
+    return false;
+}
+
 // *tried is the socket the compositor would listen on.
 bool CanReachWayland(std::string* tried) {
     std::string path = EnvironmentValue("WAYLAND_DISPLAY");
@@ -78,21 +121,10 @@ bool CanReachWayland(std::string* tried) {
     return reached;
 }
 
-// Whether Qt finds a platform plugin of that name where it looks for one:
-// QT_QPA_PLATFORM_PLUGIN_PATH, then the platforms folder of each plugin folder.
-bool HasPlatformPlugin(const QString& key) {
-    QStringList folders = {qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH")};
-    QStringList roots = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
-    roots << QLibraryInfo::path(QLibraryInfo::PluginsPath);
-    for (const QString& root : roots) folders << root + "/platforms";
-    for (const QString& folder : folders) {
-        if (folder.isEmpty()) continue;
-        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
-            const QJsonObject about = QPluginLoader(file.absoluteFilePath()).metaData().value("MetaData").toObject();
-            if (about.value("Keys").toArray().contains(key)) return true;
-        }
-    }
-    return false;
+// Whether Qt finds a platform plugin of that name where it looks for one.
+bool HasPlatformPlugin(const std::string& key) {
+    const std::vector<std::string> installed = InstalledPlatforms();
+    return std::find(installed.begin(), installed.end(), key) != installed.end();
 }
 
 SCREEN_RESOLUTION ResolutionOf(xcb_connection_t* connection, int screenNumber) {
@@ -161,6 +193,9 @@ int XftDpiOfResources(std::string_view resources) {
 
 bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution) {
     const std::vector<std::string> platforms = ChosenPlatforms();
+    if (!EnvironmentValue("QT_QPA_PLATFORM").empty() && !NamesAnInstalledPlatform(platforms, message)) {
+        return false;
+    }
     for (const std::string& platform : platforms) {
         // Platforms without a display (offscreen, minimal, a VNC server of
         // Qt's own) are Qt's to judge.

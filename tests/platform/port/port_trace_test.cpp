@@ -141,12 +141,15 @@ TEST_F(PortTraceTest, ReaderThatGoesAwayEndsTheTraceNotTheProgram) {
     EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "a SIGPIPE is left waiting";
 }
 
-// A pipe reaches the trace only as one of the program's descriptors
-// (/dev/fd/N, a link into /proc): it is written there without following
-// the link.
+// A pipe reaches the trace only as one of the descriptors the program was
+// started with (/dev/fd/N, a link into /proc): it is written there without
+// following the link.
 TEST_F(PortTraceTest, InheritedDescriptorIsWrittenWithoutFollowingTheLink) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
+    const int readOnly = open("/dev/null", O_RDONLY);
+    ASSERT_GE(readOnly, 0);
+    NoteStartDescriptors();
     for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
         SCOPED_TRACE(prefix);
         ASSERT_TRUE(Open(prefix + std::to_string(ends[1]))) << reason;
@@ -163,14 +166,38 @@ TEST_F(PortTraceTest, InheritedDescriptorIsWrittenWithoutFollowingTheLink) {
     close(ends[1]);
     EXPECT_FALSE(Open("/dev/fd/" + std::to_string(ends[1])));
     EXPECT_EQ(errno, EBADF) << "not open";
-    const int readOnly = open("/dev/null", O_RDONLY);
-    ASSERT_GE(readOnly, 0);
     EXPECT_FALSE(Open("/proc/self/fd/" + std::to_string(readOnly)));
     EXPECT_EQ(errno, EBADF) << "open for reading only";
     close(readOnly);
     for (const char* other : {"/dev/fd/", "/dev/fd/1x", "/dev/fd/../fd/1", "/proc/self/fd/1/x"}) {
         SCOPED_TRACE(other);
         EXPECT_FALSE(Open(other));  // anything else is a path like any other, and no file of these is made
+    }
+}
+
+// A descriptor the program opened itself (the port, a lock file) is never a
+// trace, whatever its number: only those open at the start are.
+TEST_F(PortTraceTest, DescriptorsOpenedAfterTheStartAreRefused) {
+    NoteStartDescriptors();
+    const std::string file = Path("own");
+    const int own = open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(own, 0);
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/", "/dev/fd/000"}) {
+        SCOPED_TRACE(prefix);
+        EXPECT_FALSE(Open(prefix + std::to_string(own)));
+        EXPECT_EQ(errno, EBADF);
+    }
+    struct stat status {};
+    ASSERT_EQ(fstat(own, &status), 0);
+    EXPECT_EQ(status.st_size, 0) << "the descriptor was written";
+    close(own);
+    const struct {
+        const char* path;
+        int fd;
+    } names[] = {{"/dev/stdout", 1}, {"/dev/stderr", 2}, {"/dev/fd/0", 0}, {"/proc/self/fd/17", 17},
+                 {"/dev/fd/", -1}, {"/dev/fd/1x", -1}, {"/proc/1/fd/1", -1}, {"/dev/fd/1234567", -1}};
+    for (const auto& name : names) {
+        EXPECT_EQ(PortTraceDescriptor(name.path), name.fd) << name.path;
     }
 }
 
@@ -239,6 +266,7 @@ TEST_F(PortTraceTest, WriteCutShortEndsTheFileAtAWholeLine) {
             WriteWholeFile(path, earlier);
             appending = open(path.c_str(), O_WRONLY | O_APPEND);
             ASSERT_GE(appending, 0);
+            NoteStartDescriptors();
             ASSERT_TRUE(Open("/dev/fd/" + std::to_string(appending))) << reason;
         } else {
             ASSERT_TRUE(Open(path)) << reason;

@@ -286,4 +286,77 @@ TEST_F(CardLockTest, ALockFolderThatCannotBeUsedIsNamed) {
     }), 0);
 }
 
+// The lock is held through a descriptor that can only read, and a start
+// that fails removes the lock file it made, but never one it found.
+TEST_F(CardLockTest, TheLockIsReadOnlyAndAFailedStartLeavesNoLockFile) {
+    std::string message;
+    ASSERT_EQ(LockCardBase(0x300, dir, "0x300-0x303", &message), STARTUP_OK) << message;
+    int held = -1;
+    for (int fd = 0; fd < 1024; ++fd) {
+        held = IsCardLockDescriptor(fd) ? fd : held;
+    }
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(fcntl(held, F_GETFL) & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(Read(lockFile), std::to_string(getpid()) + "\n");
+    UnlockCard();
+    EXPECT_EQ(access(lockFile.c_str(), F_OK), 0) << "a start that went well keeps its lock file";
+
+    ASSERT_EQ(LockCardBase(0x300, dir, "0x300-0x303", &message), STARTUP_OK) << message;
+    UnlockCard(true);
+    EXPECT_EQ(access(lockFile.c_str(), F_OK), 0) << "a lock file found, not made, was removed";
+
+    unlink(lockFile.c_str());
+    ASSERT_EQ(LockCardBase(0x300, dir, "0x300-0x303", &message), STARTUP_OK) << message;
+    UnlockCard(true);
+    EXPECT_NE(access(lockFile.c_str(), F_OK), 0) << "the failed start left its lock file behind";
+
+    // Where this machine refuses the ports, the start fails and leaves nothing.
+    bool refused = false;
+    for (const char* port : {"direct", "/dev/port"}) {
+        SCOPED_TRACE(port);
+        if (Open(port, 0x300, &message) == STARTUP_OK) {
+            CloseStartupPort();
+            unlink(lockFile.c_str());
+            continue;
+        }
+        refused = true;
+        EXPECT_NE(access(lockFile.c_str(), F_OK), 0) << message;
+    }
+    if (!refused) {
+        GTEST_SKIP() << "this machine grants both ways to the ports, so no start fails";
+    }
+}
+
+// Through sudo the lock file is made as the user the program goes on as,
+// so that a start failing after it has left root can still remove it; a
+// lock file of root's that it finds is locked, never written.
+TEST_F(CardLockTest, ThroughSudoTheLockFileIsTheInvokingUsers) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "starting as root through sudo needs root";
+    }
+    chmod(dir.c_str(), 01777);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("SUDO_UID", "65534", 1);
+        setenv("SUDO_GID", "65534", 1);
+        std::string message;
+        struct stat info {};
+        bool ok = LockCardBase(0x300, dir, "0x300-0x303", &message) == STARTUP_OK &&
+                  stat(lockFile.c_str(), &info) == 0 && info.st_uid == 65534 && info.st_gid == 65534;
+        UnlockCard(true);
+        ok = ok && access(lockFile.c_str(), F_OK) != 0;
+        // Root's own lock file: locked, its text left as it was.
+        ok = ok && (std::ofstream(lockFile) << "root\n").good();
+        ok = ok && LockCardBase(0x300, dir, "0x300-0x303", &message) == STARTUP_OK;
+        UnlockCard(true);
+        std::ifstream in(lockFile);
+        std::string text;
+        ok = ok && std::getline(in, text) && text == "root";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/port/port_trace.h"
 #include "platform/text/quote.h"
 #include "platform/startup/site.h"
 
@@ -172,6 +173,35 @@ bool OneLine(const std::string& message) {
                         [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
 }
 
+// A trace named as a descriptor must be one the program was started with:
+// one it opened itself (the port, a lock) is a bad option, exit 2.
+TEST(StartupOptions, ATraceDescriptorMustBeOpenAtTheStart) {
+    NoteStartDescriptors();
+    const int own = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        STARTUP_OPTIONS options;
+        std::string message;
+        const std::string path = prefix + std::to_string(own);
+        EXPECT_EQ(Parse({"--trace", path}, &options, &message), STARTUP_BAD_OPTION);
+        EXPECT_EQ(message, "--trace \"" + path + "\": descriptor " + std::to_string(own) +
+                               " was not open when the program started; name a file, or a descriptor the shell "
+                               "opens for it (--trace /dev/fd/3 3>FILE)");
+    }
+    close(own);
+    STARTUP_OPTIONS options;
+    std::string message;
+    for (const char* other : {"/dev/fd/../fd/2", "/dev/fd/2/", "/proc/1/fd/2", "/proc/thread-self/fd/2",
+                              "/proc/self/fd/2/."}) {
+        EXPECT_EQ(Parse({"--trace", other}, &options, &message), STARTUP_BAD_OPTION) << other;
+        EXPECT_EQ(message, "--trace \"" + std::string(other) + "\": a descriptor is named only as /dev/fd/N, "
+                           "/proc/self/fd/N, /dev/stdout or /dev/stderr");
+    }
+    EXPECT_EQ(Parse({"--trace", "/proc/self/status-trace"}, &options, &message), STARTUP_OK) << message;
+    EXPECT_EQ(Parse({"--trace", "/dev/stderr"}, &options, &message), STARTUP_OK) << message;
+    EXPECT_EQ(Parse({"--trace", "/tmp/trace"}, &options, &message), STARTUP_OK) << message;
+}
+
 class SiteSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -211,14 +241,19 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
     } cases[] = {
         // The user's own rights, root itself among them: the full choice.
         {RIGHTS_OWN, "port = direct\n", {"--port", "/tmp/x", "--base", "70"}, STARTUP_OK, "/tmp/x", 0x70, ""},
-        // Without settings: base 0x300 through direct or /dev/port.
+        // Without settings: base 0x300 through direct; never /dev/port.
         {RIGHTS_SECURE_EXEC, NONE, {}, STARTUP_OK, "sim", 0x300, ""},
         {RIGHTS_SECURE_EXEC, NONE, {"--port", "direct"}, STARTUP_OK, "direct", 0x300, ""},
-        {RIGHTS_SECURE_EXEC, NONE, {"--port=/dev/port", "--base", "300"}, STARTUP_OK, "/dev/port", 0x300, ""},
+        {RIGHTS_SECURE_EXEC, NONE, {"--port=/dev/port", "--base", "300"}, STARTUP_BAD_OPTION, "", 0,
+         "--port \"/dev/port\" is refused: the program runs with raised rights (file capabilities, set-user-ID "
+         "or set-group-ID), and /dev/port would keep every I/O port of the machine open in a process that its "
+         "user controls; direct reaches only the card's four ports: use --port direct, or --port sim"},
+        {RIGHTS_SUDO, NONE, {"--port", "/dev/port"}, STARTUP_BAD_OPTION, "", 0,
+         "the program runs as root through sudo, and /dev/port would keep every I/O port"},
         {RIGHTS_SECURE_EXEC, NONE, {"--port", "sim", "--base", "70"}, STARTUP_OK, "sim", 0x70, ""},
         {RIGHTS_SECURE_EXEC, NONE, {"--port", "direct", "--base", "0x70"}, STARTUP_BAD_OPTION, "", 0,
          "--base 0x70 is refused: the program runs with raised rights (file capabilities, set-user-ID or "
-         "set-group-ID), so it reaches only the card the administrator set up: --port direct or /dev/port "
+         "set-group-ID), so it reaches only the card the administrator set up: --port direct "
          "with --base 0x300, or --port sim; the administrator sets them in"},
         {RIGHTS_SECURE_EXEC, NONE, {"--port", "/tmp/root-only"}, STARTUP_BAD_OPTION, "", 0,
          "--port \"/tmp/root-only\" is refused"},
@@ -230,16 +265,22 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
         {RIGHTS_SUDO, NONE, {"--port", "direct", "--base", "0x70", "--help"}, STARTUP_OK, "direct", 0x70, ""},
         // The settings choose the base and the way.
         {RIGHTS_SECURE_EXEC, "base = 0x280\n", {"--port", "direct"}, STARTUP_OK, "direct", 0x280, ""},
-        {RIGHTS_SECURE_EXEC, "# card B\n\n  base=2A0   # jumpered\n", {"--port", "/dev/port", "--base", "0X2a0"},
-         STARTUP_OK, "/dev/port", 0x2A0, ""},
+        {RIGHTS_SECURE_EXEC, "# card B\n\n  base=2A0   # jumpered\n", {"--port", "direct", "--base", "0X2a0"},
+         STARTUP_OK, "direct", 0x2A0, ""},
+        {RIGHTS_SECURE_EXEC, "port = direct\nbase = 0x280", {}, STARTUP_OK, "direct", 0x280, ""},
         {RIGHTS_SECURE_EXEC, "base = 0x280\n", {"--port", "direct", "--base", "300"}, STARTUP_BAD_OPTION, "", 0,
          "--base 0x300 is refused"},
-        {RIGHTS_SECURE_EXEC, "port = direct", {"--port", "/dev/port"}, STARTUP_BAD_OPTION, "", 0,
+        {RIGHTS_SECURE_EXEC, "port = direct", {"--port", "/tmp/x"}, STARTUP_BAD_OPTION, "", 0,
          "--port direct with --base 0x300"},
-        {RIGHTS_SUDO, "port = /dev/port\nbase = 0x280", {"--port", "direct"}, STARTUP_BAD_OPTION, "", 0,
-         "--port /dev/port with --base 0x280"},
-        {RIGHTS_SUDO, "port = /dev/port\nbase = 0x280", {"--port", "/dev/port"}, STARTUP_OK, "/dev/port", 0x280,
-         ""},
+        {RIGHTS_SECURE_EXEC, "port = direct", {"--port", "/dev/port"}, STARTUP_BAD_OPTION, "", 0,
+         "direct reaches only the card's four ports"},
+        // The machine's settings may name /dev/port for root itself, never for raised rights.
+        {RIGHTS_SUDO, "base = 0x280\nport = /dev/port", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 2: port /dev/port is refused under raised rights: /dev/port would keep every I/O port of the "
+         "machine open in a process that its user controls; direct reaches only the card's four ports; the "
+         "administrator writes port = direct"},
+        {RIGHTS_SECURE_EXEC, "port = /dev/port", {}, STARTUP_CANNOT_OPEN, "", 0, "line 1: port /dev/port is refused"},
+        {RIGHTS_OWN, "port = /dev/port\nbase = 0x280", {}, STARTUP_OK, "/dev/port", 0x280, ""},
         // Settings that are not understood stop the start.
         {RIGHTS_SECURE_EXEC, "bogus = 1", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
          "line 1: unknown setting \"bogus\"; known: base, port"},
@@ -285,7 +326,7 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
         } else {
             EXPECT_NE(message.find(c.message), std::string::npos) << message;
             EXPECT_TRUE(OneLine(message)) << message;
-            if (c.result == STARTUP_BAD_OPTION) {
+            if (c.result == STARTUP_BAD_OPTION && message.find("/dev/port would") == std::string::npos) {
                 EXPECT_NE(message.find(QuotedName(rights.siteSettings)), std::string::npos) << message;
             }
         }
@@ -354,11 +395,122 @@ TEST_F(SiteSettingsTest, SettingsThatAreNotRootsAloneAreRefused) {
         EXPECT_NE(message.find("cannot use the settings file " + QuotedName(path) + ": " + c.message),
                   std::string::npos)
             << message;
-        // The user's own rights never read the settings at all.
-        EXPECT_EQ(Parse({"--port", "direct"}, &options, &message, STARTUP_RIGHTS{}), STARTUP_OK) << message;
+        // Every start reads the machine's settings, the user's own rights
+        // too; only a start that takes nothing from them does not.
+        STARTUP_RIGHTS own;
+        own.siteSettings = path;
+        EXPECT_EQ(Parse({"--port", "direct"}, &options, &message, own), STARTUP_CANNOT_OPEN) << message;
+        EXPECT_EQ(Parse({"--port", "sim", "--base", "300"}, &options, &message, own), STARTUP_OK) << message;
         unlink(path.c_str());
         rmdir(path.c_str());
         unlink((dir + "/real").c_str());
+    }
+}
+
+// Every start takes the card from the user's own file, then from the
+// machine's, and the command line overrides both; raised rights read only
+// the machine's.
+TEST_F(SiteSettingsTest, UserFileThenMachineFileThenCommandLine) {
+    const std::string user = dir + "/user.conf";
+    rights.userSettings = user;
+    const char* NONE = nullptr;
+    const struct {
+        STARTUP_RIGHTS_KIND kind;
+        const char* user;
+        const char* machine;
+        std::vector<std::string> args;
+        const char* port;
+        uint16_t base;
+    } cases[] = {
+        {RIGHTS_OWN, NONE, NONE, {}, "sim", 0x300},
+        {RIGHTS_OWN, "port = direct\nbase = 0x280", NONE, {}, "direct", 0x280},
+        {RIGHTS_OWN, NONE, "port = /dev/port\nbase = 0x2a0", {}, "/dev/port", 0x2a0},
+        // Where both set a key the user's own choice wins.
+        {RIGHTS_OWN, "base = 0x280", "port = direct\nbase = 0x2a0", {}, "direct", 0x280},
+        {RIGHTS_OWN, "port = /dev/port", "port = direct\nbase = 0x2a0", {}, "/dev/port", 0x2a0},
+        {RIGHTS_OWN, "port = direct\nbase = 0x280", "base = 0x2a0", {"--base", "2c0"}, "direct", 0x2c0},
+        {RIGHTS_OWN, "port = direct\nbase = 0x280", "port = direct", {"--port", "sim"}, "sim", 0x280},
+        // Raised rights: the user's file does not count.
+        {RIGHTS_SECURE_EXEC, "base = 0x280", "port = direct\nbase = 0x2a0", {}, "direct", 0x2a0},
+        {RIGHTS_SUDO, "port = direct\nbase = 0x280", NONE, {}, "sim", 0x300},
+    };
+    bool skipped = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + " user: " + (c.user ? c.user : "-") +
+                     " machine: " + (c.machine ? c.machine : "-"));
+        if (c.machine != nullptr && geteuid() != 0) {
+            skipped = true;  // the machine's settings must be root's
+            continue;
+        }
+        unlink(user.c_str());
+        if (c.user != nullptr) {
+            std::ofstream(user) << c.user;
+        }
+        if (c.machine != nullptr) {
+            Settings(c.machine);
+        } else {
+            unlink(rights.siteSettings.c_str());
+        }
+        rights.kind = c.kind;
+        STARTUP_OPTIONS options;
+        std::string message;
+        ASSERT_EQ(Parse(c.args, &options, &message, rights), STARTUP_OK) << message;
+        EXPECT_EQ(options.port, c.port);
+        EXPECT_EQ(options.base, c.base);
+    }
+    unlink(user.c_str());
+    if (skipped) {
+        GTEST_SKIP() << "the cases with the machine's settings need root, which makes them root's";
+    }
+}
+
+// The user's file is the user's (or root's), written by nobody else, and
+// a line it does not understand is named with the file and the line.
+TEST_F(SiteSettingsTest, AUserFileThatCannotBeUsedIsNamed) {
+    const std::string real = dir + "/dotfiles.conf";
+    const std::string user = dir + "/user.conf";
+    rights.kind = RIGHTS_OWN;
+    rights.siteSettings = dir + "/none.conf";
+    rights.userSettings = user;
+    const struct {
+        const char* name;
+        std::function<int()> make;  // 0 when made
+        int result;
+        const char* message;
+    } cases[] = {
+        {"a line not understood", [&] { std::ofstream(user) << "base = 0x280\nbogus = 1\n"; return 0; },
+         STARTUP_CANNOT_OPEN, "line 2: unknown setting \"bogus\"; known: base, port"},
+        {"writable by others", [&] { std::ofstream(user) << "base = 0x280"; return chmod(user.c_str(), 0646); },
+         STARTUP_CANNOT_OPEN, "its group or others may write to it; make it your own and writable by you alone"},
+        {"a link into the user's files", [&] { std::ofstream(real) << "base = 0x280"; chmod(real.c_str(), 0644);
+                                               return symlink(real.c_str(), user.c_str()); },
+         STARTUP_OK, ""},
+        {"another user's",
+         [&] {
+             std::ofstream(user) << "base = 0x280";
+             return geteuid() == 0 ? chown(user.c_str(), 65534, 65534) : -2;
+         },
+         STARTUP_CANNOT_OPEN, "it belongs to user 65534, not to you"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int made = c.make();
+        if (made == -2) {
+            continue;  // giving a file away needs root
+        }
+        ASSERT_EQ(made, 0) << std::strerror(errno);
+        STARTUP_OPTIONS options;
+        std::string message;
+        EXPECT_EQ(Parse({}, &options, &message, rights), c.result) << message;
+        if (c.result == STARTUP_OK) {
+            EXPECT_EQ(options.base, 0x280);
+        } else {
+            EXPECT_NE(message.find("cannot use the settings file " + QuotedName(user) + ": " + c.message),
+                      std::string::npos) << message;
+            EXPECT_TRUE(OneLine(message)) << message;
+        }
+        unlink(user.c_str());
+        unlink(real.c_str());
     }
 }
 

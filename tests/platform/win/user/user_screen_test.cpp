@@ -88,6 +88,24 @@ TEST(DisplayProbe, PlatformsWithoutADisplayAreLeftToQt) {
     EXPECT_TRUE(message.empty());
 }
 
+// A platform that is not installed is one line, not Qt's abort; one
+// installed platform among those named is enough.
+TEST(DisplayProbe, AnUnknownPlatformIsNamedWithTheInstalledOnes) {
+    const SCOPED_ENV display("DISPLAY", nullptr);
+    for (const char* chosen : {"nosuch", "nosuch;other:arg=1"}) {
+        const SCOPED_ENV platform("QT_QPA_PLATFORM", chosen);
+        std::string message;
+        EXPECT_FALSE(ProbeDisplay(&message, nullptr)) << chosen;
+        EXPECT_EQ(message.rfind(std::string("cannot start: QT_QPA_PLATFORM=\"") + chosen +
+                                    "\" names no Qt platform installed here (", 0), 0u) << message;
+        EXPECT_NE(message.find("offscreen"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+    const SCOPED_ENV platform("QT_QPA_PLATFORM", "nosuch;OFFSCREEN");
+    std::string message;
+    EXPECT_TRUE(ProbeDisplay(&message, nullptr)) << message;
+}
+
 TEST(DisplayProbe, XWithoutDisplaySaysWhatToSet) {
     const SCOPED_ENV display("DISPLAY", nullptr);
     const SCOPED_ENV wayland("WAYLAND_DISPLAY", nullptr);

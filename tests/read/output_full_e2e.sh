@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# karvo-read's outputs on a disk that fills: a small tmpfs of the test's
+# own, in a private mount namespace. The data file holds whole frames
+# only, a PNG that does not fit leaves nothing behind (an earlier one of
+# that name stays), and the run ends with exit 1 and the system's reason.
+# Skipped (77) where no mount namespace can be made.
+set -u
+KARVO_READ=${1:?usage: $0 PATH-OF-KARVO-READ}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-read-full.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+if ! unshare -m --propagation private mount -t tmpfs -o size=64k tmpfs "$WORK" 2>/dev/null; then
+    echo "SKIP: no private mount namespace with a tmpfs (unshare -m needs root)"
+    exit 77
+fi
+
+# The cases run inside the namespace; a failure is one line and exit 1.
+unshare -m --propagation private bash -s "$KARVO_READ" "$WORK" <<'CASES'
+set -u
+KR=$1 DISK=$2/disk
+fail() { echo "FAIL: $*" >&2; [ -s "$DISK/../err" ] && cat "$DISK/../err" >&2; exit 1; }
+mkdir -p "$DISK" && mount -t tmpfs -o size=96k tmpfs "$DISK" || fail "cannot mount the small tmpfs"
+kr() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$KR" "$@" 2>"$DISK/../err"; }
+
+# A CSV log that outgrows the disk: whole frames, cut after the last one.
+kr --frames 20 --format csv -o "$DISK/log.csv"; rc=$?
+[ "$rc" -eq 1 ] || fail "a log that fills the disk: exit $rc, expected 1"
+grep -q "^karvo-read: cannot write to \"$DISK/log.csv\": No space left on device$" "$DISK/../err" ||
+    fail "a log that fills the disk: not the system's reason"
+lines=$(wc -l <"$DISK/log.csv")
+[ "$lines" -gt 1 ] && [ $(((lines - 1) % 1024)) -eq 0 ] || fail "the log holds $lines lines, not a header and whole frames"
+[ "$(tail -c 1 "$DISK/log.csv" | od -An -c | tr -d ' ')" = '\n' ] || fail "the log ends inside a line"
+rm -f "$DISK/log.csv"
+
+# A PNG that does not fit: nothing of it stays, the earlier picture stays.
+kr --png "$DISK/frame.png" -o /dev/null || fail "a PNG on an empty disk: exit $?"
+cp "$DISK/frame.png" "$DISK/../earlier.png"
+head -c $((90 * 1024)) /dev/zero >"$DISK/filler" 2>/dev/null
+kr --sim-signal ramp --png "$DISK/frame.png" -o /dev/null; rc=$?
+[ "$rc" -eq 1 ] || fail "a PNG on a full disk: exit $rc, expected 1"
+grep -q "^karvo-read: cannot write the PNG \"$DISK/frame.png\": No space left on device$" "$DISK/../err" ||
+    fail "a PNG on a full disk: not the system's reason"
+cmp -s "$DISK/frame.png" "$DISK/../earlier.png" || fail "the earlier PNG was changed"
+[ "$(ls "$DISK")" = "$(printf 'filler\nframe.png')" ] || fail "a partial PNG was left: $(ls "$DISK" | tr '\n' ' ')"
+kr --png "$DISK/new.png" -o /dev/null; rc=$?
+[ "$rc" -eq 1 ] && [ ! -e "$DISK/new.png" ] || fail "a new PNG that does not fit: exit $rc, $(ls "$DISK" | tr '\n' ' ')"
+CASES
+rc=$?
+[ "$rc" -eq 0 ] && echo PASS
+exit "$rc"
