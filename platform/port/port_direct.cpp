@@ -61,9 +61,10 @@ bool OpenDirectPorts(uint16_t base, PORT_TRANSPORT* transport, std::string* reas
         *reason = std::string("ioperm: ") + std::strerror(error);
         if (error == ENOSYS) {
             // Some kernels and sandboxes have no port permission bitmap.
-            *remedy = "This kernel grants no port access; use a port file such as /dev/port, or --port sim.";
+            *remedy = "This kernel grants no port access; attach the card to Comedi and use --port comedi, "
+                      "or a port file such as /dev/port, or --port sim.";
         } else if (error != EPERM) {
-            *remedy = "Use a port file such as /dev/port, or --port sim.";
+            *remedy = "Use Comedi (--port comedi), a port file such as /dev/port, or --port sim.";
         } else if (geteuid() == 0) {
             *remedy = "Root was refused too: this process lacks cap_sys_rawio (containers withhold it); "
                       "use a machine where root reaches the card, or --port sim.";
@@ -81,7 +82,7 @@ bool OpenDirectPorts(uint16_t base, PORT_TRANSPORT* transport, std::string* reas
     (void)base;
     (void)transport;
     *reason = "port instructions exist only on x86 processors under Linux";
-    *remedy = "Use --port sim, or a port file such as /dev/port.";
+    *remedy = "Use Comedi (--port comedi), --port sim, or a port file such as /dev/port.";
     return false;
 #endif
 }
