@@ -43,7 +43,8 @@ public:
     }
 
     // The button's pixels inside its window's own image, the one the window
-    // system is shown: a plain 32-bit image at one pixel per pixel, with
+    // system is shown: a 32-bit image at one pixel per pixel (GDI's pixels
+    // are opaque, so the same bits in RGB32 and premultiplied ARGB32), with
     // nothing of another widget above the button and no painting under way.
     // False where any of that does not hold.
     bool WindowPlane(PIXEL_PLANE* plane, QRect* inWindow) {
@@ -58,8 +59,8 @@ public:
         if (!device || device->devType() != QInternal::Image || device->paintingActive()) return false;
         auto* image = static_cast<QImage*>(device);
         const QRect area(mapTo(top, QPoint(0, 0)), size());
-        if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0 ||
-            !image->rect().contains(area) || Overlapped()) {
+        if (!IsWindowPixelFormat(*image) || image->devicePixelRatio() != 1.0 ||
+            !image->rect().contains(area) || SharesItsPixels(this)) {
             return false;
         }
         // constBits: the window's image must stay where the window system
@@ -127,24 +128,6 @@ protected:
     }
 
 private:
-    // A widget of the same window above the button's area would paint over
-    // the picture there.
-    bool Overlapped() const {
-        const QWidget* parent = parentWidget();
-        if (!parent) return false;
-        const QObjectList& siblings = parent->children();
-        for (qsizetype i = siblings.indexOf(const_cast<OwnerDrawnButton*>(this)) + 1; i < siblings.size(); ++i) {
-            const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
-            if (sibling && !sibling->isWindow() && sibling->isVisible() && sibling->geometry().intersects(geometry())) {
-                return true;
-            }
-        }
-        for (const QWidget* w = this; w && !w->isWindow(); w = w->parentWidget()) {
-            if (w->internalWinId()) return true;  // a native child has pixels of its own
-        }
-        return false;
-    }
-
     // The window's image is still the one drawn into, at the same place.
     bool WindowStillHolds() {
         PIXEL_PLANE plane;
@@ -156,7 +139,7 @@ private:
             if (!device || device->devType() != QInternal::Image) return false;
             auto* image = static_cast<QImage*>(device);
             const auto* bits = reinterpret_cast<const uint32_t*>(image->constBits());
-            return image->format() == QImage::Format_RGB32 &&
+            return IsWindowPixelFormat(*image) &&
                    windowPlane_.stridePx == int(image->bytesPerLine() / qsizetype(sizeof(uint32_t))) &&
                    windowPlane_.bits == bits + qsizetype(windowArea_.y()) * windowPlane_.stridePx + windowArea_.x() &&
                    image->rect().contains(windowArea_) && windowArea_ == QRect(mapTo(window(), QPoint(0, 0)), size());
@@ -222,6 +205,26 @@ QSize ClientSize(HWND hwnd) {
 }
 
 }  // namespace
+
+bool SharesItsPixels(const QWidget* widget) {
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (w->internalWinId() || !parent || !parent->rect().contains(w->geometry())) return true;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+            const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+            if (sibling && !sibling->isWindow() && sibling->isVisible() &&
+                sibling->geometry().intersects(w->geometry())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool IsWindowPixelFormat(const QImage& image) {
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+}
 
 QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent) {
     return new OwnerDrawnButton(hwnd, parent);
