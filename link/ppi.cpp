@@ -18,15 +18,6 @@ void PpiInit() {
     PortOut(static_cast<uint16_t>(PpiBase + PPI_PORT_A), 0x00);
 }
 
-void SetControlLine(uint8_t mask, int on) {
-    if (on) {
-        PortAShadow = static_cast<uint16_t>(PortAShadow | mask);
-    } else {
-        PortAShadow = static_cast<uint16_t>(PortAShadow & ~mask);
-    }
-    PortOut(static_cast<uint16_t>(PpiBase + PPI_PORT_A), static_cast<uint8_t>(PortAShadow & 0xFF));
-}
-
 uint8_t IsScopeReady() {
     return static_cast<uint8_t>(PortIn(static_cast<uint16_t>(PpiBase + PPI_PORT_C)) & STATUS_RFR);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/port/portio.h"
+
 // First of the card's four port addresses as the card's jumpers leave it.
 constexpr uint16_t PPI_DEFAULT_BASE = 0x300;
 // First of the card's four port addresses now; a start-up setting (PCI 8255
@@ -34,8 +36,16 @@ extern uint16_t PortAShadow;
 void PpiInit();
 
 // Sets (on != 0) or clears mask in the shadow, then writes the shadow's low
-// byte to port A, every time, whether or not it changed.
-void SetControlLine(uint8_t mask, int on);
+// byte to port A, every time, whether or not it changed. Inline: a readout
+// makes 16386 of these calls back to back.
+inline void SetControlLine(uint8_t mask, int on) {
+    if (on) {
+        PortAShadow = static_cast<uint16_t>(PortAShadow | mask);
+    } else {
+        PortAShadow = static_cast<uint16_t>(PortAShadow & ~mask);
+    }
+    PortOut(static_cast<uint16_t>(PpiBase + PPI_PORT_A), static_cast<uint8_t>(PortAShadow & 0xFF));
+}
 
 // One read of port C: 0 when not ready, STATUS_RFR when ready.
 uint8_t IsScopeReady();

@@ -29,6 +29,21 @@ bool TimedOut(uint32_t startMs) {
     return true;
 }
 
+// Readout passes first..end-1, each a low-high pulse of the clock. Port B
+// is read only while the clock line is low, on the odd passes, into
+// consecutive samples (none when samples is nullptr). Split by channel so
+// that a pass tests nothing but its parity.
+inline void ClockPasses(int first, int end, uint16_t* samples) {
+    for (int k = first; k < end; ++k) {
+        SetControlLine(LINE_CLOCK, 0);
+        if (samples != nullptr && (k & 1) != 0) {
+            *samples = PortIn(PortB());
+            ++samples;
+        }
+        SetControlLine(LINE_CLOCK, 1);
+    }
+}
+
 void StartPulse() {
     SetControlLine(LINE_START, 0);
     SetControlLine(LINE_START, 1);
@@ -51,21 +66,9 @@ void ReadScopeMemory() {
         }
     }
 
-    // Port B is read only while the clock line is low.
-    int j = 0;
-    int i = 0;
-    for (int k = 0; k < READOUT_PASSES; ++k) {
-        SetControlLine(LINE_CLOCK, 0);
-        if (k < CH1_END_PASS && (k & 1) != 0) {
-            Ch1Samples[j] = PortIn(PortB());
-            ++j;
-        }
-        if (k >= CH1_END_PASS && k < CH2_END_PASS && (k & 1) != 0) {
-            Ch2Samples[i] = PortIn(PortB());
-            ++i;
-        }
-        SetControlLine(LINE_CLOCK, 1);
-    }
+    ClockPasses(0, CH1_END_PASS, Ch1Samples);
+    ClockPasses(CH1_END_PASS, CH2_END_PASS, Ch2Samples);
+    ClockPasses(CH2_END_PASS, READOUT_PASSES, nullptr);
 
     SetControlLine(LINE_ENABLE, 0);
 }

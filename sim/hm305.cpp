@@ -18,7 +18,7 @@ void Hm305::BeginTransfer() {
     ++started_;
 }
 
-HM305_EDGE Hm305::SetLines(uint8_t lines) {
+HM305_EDGE Hm305::ChangeLines(uint8_t lines) {
     const uint8_t before = lines_;
     lines_ = lines;
     const bool enable = (lines & SIM_LINE_ENABLE) != 0;
@@ -43,15 +43,16 @@ HM305_EDGE Hm305::SetLines(uint8_t lines) {
         return HM305_EDGE{false};
     }
     if (clockRose && transferring_) {
-        ++counter_;
-        if (counter_ >= SIM_STREAM_BYTES) {
-            if (state_ == SIM_STATE_HUNG) {
-                counter_ = 0;  // keeps streaming; the status never shows RFR
-            } else {
-                transferring_ = false;
-                ++completed_;
-            }
-        }
+        AdvanceStream();
     }
     return HM305_EDGE{false};
+}
+
+void Hm305::EndStream() {
+    if (state_ == SIM_STATE_HUNG) {
+        counter_ = 0;  // keeps streaming; the status never shows RFR
+    } else {
+        transferring_ = false;
+        ++completed_;
+    }
 }

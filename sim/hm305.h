@@ -26,7 +26,20 @@ public:
     explicit Hm305(const SIM_SETTINGS& settings);
 
     // The lines after a write to port A (or a mode word that cleared it).
-    HM305_EDGE SetLines(uint8_t lines);
+    // Nearly every write of a readout only moves the clock while ENABLE is
+    // high and START stays as it was; that case is handled here inline, and
+    // it does nothing but advance a running transfer on a rising edge.
+    HM305_EDGE SetLines(uint8_t lines) {
+        const uint8_t before = lines_;
+        if ((lines & SIM_LINE_ENABLE) == 0 || ((lines ^ before) & SIM_LINE_START) != 0) {
+            return ChangeLines(lines);
+        }
+        lines_ = lines;
+        if ((lines & ~before & SIM_LINE_CLOCK) != 0 && transferring_) {
+            AdvanceStream();
+        }
+        return HM305_EDGE{false};
+    }
 
     // Port B: byte `counter` of the transfer stream, the fill byte otherwise.
     uint8_t Data() const {
@@ -65,6 +78,17 @@ private:
         return SIM_FILL_BYTE;
     }
     void BeginTransfer();
+    // Every change of the lines, in full.
+    HM305_EDGE ChangeLines(uint8_t lines);
+    // A rising clock edge during a transfer: the next byte of the stream.
+    void AdvanceStream() {
+        ++counter_;
+        if (counter_ >= SIM_STREAM_BYTES) {
+            EndStream();
+        }
+    }
+    // The counter has passed the last byte of the stream.
+    void EndStream();
 
     SIM_STATE state_;
     SIM_SIGNAL_SOURCE source_;

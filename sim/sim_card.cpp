@@ -39,8 +39,8 @@ uint8_t SimCard::In(uint16_t port) {
 
 void SimCard::Out(uint16_t port, uint8_t value) {
     const uint16_t offset = static_cast<uint16_t>(port - base_);
-    switch (offset) {
-    case OFFSET_A:
+    // Port A first: a readout writes it 16391 times, the other ports 3 times.
+    if (offset == OFFSET_A) {
         if (!ppi_.AIsOutput()) {
             ++faults_.portAWriteNotOutput;
             ppi_.WriteA(value);  // only the latch; the pins stay undriven
@@ -51,6 +51,8 @@ void SimCard::Out(uint16_t port, uint8_t value) {
             ++faults_.clockRiseEnableLow;
         }
         return;
+    }
+    switch (offset) {
     case OFFSET_B:
         ppi_.WriteB(value);
         return;

@@ -1,6 +1,7 @@
 // One frame of the scope panel: the repaint the main dialog asks for after
 // every scan, through WM_DRAWITEM to PaintPanel, for one and both channels,
-// thin and wide traces, with and without off-screen composition.
+// thin and wide traces, with and without off-screen composition; and the
+// repaint of a measurement label whose reading moves.
 #include <benchmark/benchmark.h>
 
 #include "app/ids.h"
@@ -41,5 +42,26 @@ BENCHMARK(BM_PaintPanelFrame)
     ->ArgNames({"mode", "width", "bitblt"})
     ->ArgsProduct({{CHANNEL_MODE_CH1, CHANNEL_MODE_BOTH}, {1, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// A measurement label changing between two readings it has shown before,
+// painted at once: what AutoScan pays on the ticks where a reading moves.
+void BM_MeasurementLabelRepaint(benchmark::State& state) {
+    const HWND hDlg = OpenMainDialog(MainDlgProc);
+    if (!hDlg) {
+        state.SkipWithError("the main dialog could not be made");
+        return;
+    }
+    PumpMessages(20);  // the first showing
+    const HWND label = GetDlgItem(hDlg, IDC_MEAN_LABEL);
+    const char* const readings[] = {"Ar. Mittelwert: 0.01 Volt", "Ar. Mittelwert: 0.02 Volt"};
+    size_t shown = 0;
+    for (auto _ : state) {
+        SetWindowText(label, readings[shown % 2]);
+        UpdateWindow(label);
+        ++shown;
+    }
+    CloseMainDialog(hDlg);
+}
+BENCHMARK(BM_MeasurementLabelRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

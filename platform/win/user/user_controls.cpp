@@ -240,8 +240,109 @@ QWidget* MakeCombo(HWND hwnd, QWidget* client, int listHeightPx) {
     return combo;
 }
 
+// A static whose text changes often (the measurements) paints the same few
+// texts again and again, and laying a text out costs far more than its
+// pixels. So each static keeps what its last few paints left in the
+// window's image, with what lay there before and everything the painting
+// depends on; a paint that starts from the same pixels with the same
+// settings puts the same pixels there again. Only whole, unshared paints
+// into a 32-bit window image at one pixel per pixel are kept.
+class StaticLabel : public QLabel {
+public:
+    explicit StaticLabel(QWidget* parent) : QLabel(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QImage* image = nullptr;
+        QRect area;
+        if (!Area(event, &image, &area)) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        PAINTED key = KeyOf();
+        key.before = Pixels(*image, area);
+        for (size_t i = 0; i < painted_.size(); ++i) {
+            if (painted_[i].SameAs(key)) {
+                Put(image, area, painted_[i].after);
+                std::rotate(painted_.begin(), painted_.begin() + qsizetype(i), painted_.begin() + qsizetype(i) + 1);
+                return;
+            }
+        }
+        QLabel::paintEvent(event);
+        key.after = Pixels(*image, area);
+        painted_.insert(painted_.begin(), std::move(key));
+        if (painted_.size() > PAINTS_KEPT) painted_.pop_back();
+    }
+
+private:
+    static constexpr size_t PAINTS_KEPT = 8;
+
+    struct PAINTED {
+        QString text;
+        Qt::TextFormat format;
+        QString font;
+        qint64 palette;
+        QSize size;
+        int alignment;
+        bool wordWrap;
+        int frame;
+        bool enabled;
+        std::vector<uint32_t> before;  // the window's pixels under the label before the paint
+        std::vector<uint32_t> after;   // and after it
+        bool SameAs(const PAINTED& other) const {
+            return text == other.text && format == other.format && font == other.font &&
+                   palette == other.palette && size == other.size && alignment == other.alignment &&
+                   wordWrap == other.wordWrap && frame == other.frame && enabled == other.enabled &&
+                   before == other.before;
+        }
+    };
+
+    PAINTED KeyOf() const {
+        return PAINTED{text(), textFormat(), font().key(), palette().cacheKey(), size(), int(alignment()),
+                       wordWrap(), frameStyle(), isEnabled(), {}, {}};
+    }
+
+    // The label's area of the window's image, when the paint covers it all.
+    bool Area(const QPaintEvent* event, QImage** image, QRect* area) const {
+        QPoint offset;
+        QPaintDevice* device = redirected(&offset);
+        if (!device || device->devType() != QInternal::Image || devicePixelRatio() != 1.0) return false;
+        auto* target = static_cast<QImage*>(device);
+        const QRect inWindow(-offset, size());
+        if (!IsWindowPixelFormat(*target) || target->devicePixelRatio() != 1.0 ||
+            !target->rect().contains(inWindow) || !(QRegion(rect()) - event->region()).isEmpty() ||
+            SharesItsPixels(this)) {
+            return false;
+        }
+        *image = target;
+        *area = inWindow;
+        return true;
+    }
+
+    static std::vector<uint32_t> Pixels(const QImage& image, const QRect& area) {
+        std::vector<uint32_t> pixels(size_t(area.width()) * size_t(area.height()));
+        for (int y = 0; y < area.height(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(area.y() + y)) + area.x();
+            std::copy(row, row + area.width(), pixels.begin() + qsizetype(y) * area.width());
+        }
+        return pixels;
+    }
+
+    static void Put(QImage* image, const QRect& area, const std::vector<uint32_t>& pixels) {
+        // constScanLine: the window's image is written in place, never detached.
+        for (int y = 0; y < area.height(); ++y) {
+            auto* row = const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(
+                            std::as_const(*image).constScanLine(area.y() + y))) + area.x();
+            std::copy(pixels.begin() + qsizetype(y) * area.width(),
+                      pixels.begin() + qsizetype(y + 1) * area.width(), row);
+        }
+    }
+
+    std::vector<PAINTED> painted_;  // the most recent first
+};
+
 QWidget* MakeStatic(const WINDOW* record, QWidget* client) {
-    auto* label = new QLabel(client);
+    auto* label = new StaticLabel(client);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     const DWORD kind = record->style & STATIC_KIND_MASK;

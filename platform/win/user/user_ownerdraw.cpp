@@ -1,11 +1,16 @@
 // The owner-drawn button and painting support: the button keeps a backing
 // image that its dialog draws into through WM_DRAWITEM, at once on
-// InvalidateRect plus UpdateWindow, and at every exposure. GetDC hands out
-// DCs on that image, or on an off-screen image for other windows.
+// InvalidateRect plus UpdateWindow, and at every exposure. UpdateWindow's
+// drawing lands straight in the window's own image where it can, and the
+// backing takes it back only when something needs it. GetDC hands out DCs
+// on that image, or on an off-screen image for other windows.
+#include <QBackingStore>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
+#include <cstring>
 #include <map>
 
 #include "platform/win/gdi/gdi_surface.h"
@@ -27,11 +32,54 @@ public:
     }
 
     QImage& Backing() {
+        if (inWindow_) {
+            TakeBackFromWindow();
+        }
         if (backing_.size() != size()) {
             backing_ = QImage(size(), QImage::Format_RGB32);
             backing_.fill(FRESH_BUTTON_FACE);
         }
         return backing_;
+    }
+
+    // The button's pixels inside its window's own image, the one the window
+    // system is shown: a 32-bit image at one pixel per pixel (GDI's pixels
+    // are opaque, so the same bits in RGB32 and premultiplied ARGB32), with
+    // nothing of another widget above the button and no painting under way.
+    // False where any of that does not hold.
+    bool WindowPlane(PIXEL_PLANE* plane, QRect* inWindow) {
+        QWidget* top = window();
+        QBackingStore* store = top->backingStore();
+        QWindow* handle = top->windowHandle();
+        if (!store || !handle || !handle->isExposed() || store->size() != top->size() ||
+            devicePixelRatio() != 1.0) {
+            return false;
+        }
+        QPaintDevice* device = store->paintDevice();
+        if (!device || device->devType() != QInternal::Image || device->paintingActive()) return false;
+        auto* image = static_cast<QImage*>(device);
+        const QRect area(mapTo(top, QPoint(0, 0)), size());
+        if (!IsWindowPixelFormat(*image) || image->devicePixelRatio() != 1.0 ||
+            !image->rect().contains(area) || SharesItsPixels(this)) {
+            return false;
+        }
+        // constBits: the window's image must stay where the window system
+        // reads it, never be detached into a copy.
+        auto* bits = const_cast<uchar*>(std::as_const(*image).constBits());
+        plane->bits = reinterpret_cast<uint32_t*>(bits + qsizetype(area.y()) * image->bytesPerLine()) + area.x();
+        plane->stridePx = int(image->bytesPerLine() / qsizetype(sizeof(uint32_t)));
+        plane->widthPx = area.width();
+        plane->heightPx = area.height();
+        *inWindow = area;
+        return true;
+    }
+
+    // After the owner drew straight into the window's image: the picture
+    // is there, and the backing takes it back only when something needs it.
+    void HeldInWindow(const PIXEL_PLANE& plane, const QRect& area) {
+        inWindow_ = true;
+        windowPlane_ = plane;
+        windowArea_ = area;
     }
     UINT State() const { return (pressed_ ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0); }
     void SetPressed(bool pressed) { pressed_ = pressed; }
@@ -43,11 +91,15 @@ protected:
     // Every exposure asks the owner for the picture, except the one that
     // shows what the owner has just drawn; a paint that asks validates.
     void paintEvent(QPaintEvent*) override {
-        if (!fresh || invalid) {
+        const bool ask = !fresh || invalid;
+        fresh = false;
+        if (!ask && inWindow_ && WindowStillHolds()) {
+            return;  // the window's image holds the picture already
+        }
+        if (ask) {
             invalid = false;
             SendDrawItem(hwnd_, ODA_DRAWENTIRE);
         }
-        fresh = false;
         QPainter painter(this);
         painter.drawImage(0, 0, Backing());
     }
@@ -76,9 +128,51 @@ protected:
     }
 
 private:
+    // The window's image is still the one drawn into, at the same place.
+    bool WindowStillHolds() {
+        PIXEL_PLANE plane;
+        QRect area;
+        if (!WindowPlane(&plane, &area)) {
+            // Painting may be under way (a paint of the window itself).
+            QBackingStore* store = window()->backingStore();
+            QPaintDevice* device = store ? store->paintDevice() : nullptr;
+            if (!device || device->devType() != QInternal::Image) return false;
+            auto* image = static_cast<QImage*>(device);
+            const auto* bits = reinterpret_cast<const uint32_t*>(image->constBits());
+            return IsWindowPixelFormat(*image) &&
+                   windowPlane_.stridePx == int(image->bytesPerLine() / qsizetype(sizeof(uint32_t))) &&
+                   windowPlane_.bits == bits + qsizetype(windowArea_.y()) * windowPlane_.stridePx + windowArea_.x() &&
+                   image->rect().contains(windowArea_) && windowArea_ == QRect(mapTo(window(), QPoint(0, 0)), size());
+        }
+        return plane.bits == windowPlane_.bits && plane.stridePx == windowPlane_.stridePx && area == windowArea_;
+    }
+
+    // The picture comes back from the window's image into the backing; if
+    // the window's image has changed meanwhile (the window was made anew),
+    // the owner is asked for the picture again, as an exposure would.
+    void TakeBackFromWindow() {
+        const bool held = WindowStillHolds();
+        inWindow_ = false;
+        if (backing_.size() != size()) {
+            backing_ = QImage(size(), QImage::Format_RGB32);
+            backing_.fill(FRESH_BUTTON_FACE);
+        }
+        if (held) {
+            for (int y = 0; y < windowPlane_.heightPx; ++y) {
+                std::memcpy(backing_.scanLine(y), windowPlane_.bits + qsizetype(y) * windowPlane_.stridePx,
+                            size_t(windowPlane_.widthPx) * sizeof(uint32_t));
+            }
+        } else {
+            SendDrawItem(hwnd_, ODA_DRAWENTIRE);
+        }
+    }
+
     HWND hwnd_;
     QImage backing_;
     bool pressed_ = false;
+    bool inWindow_ = false;      // the last picture is in the window's image, not in backing_
+    PIXEL_PLANE windowPlane_;    // where it is there
+    QRect windowArea_;           // the button's area in the window when it was drawn
 };
 
 OwnerDrawnButton* ButtonOf(HWND hwnd) {
@@ -112,16 +206,36 @@ QSize ClientSize(HWND hwnd) {
 
 }  // namespace
 
+bool SharesItsPixels(const QWidget* widget) {
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (w->internalWinId() || !parent || !parent->rect().contains(w->geometry())) return true;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+            const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+            if (sibling && !sibling->isWindow() && sibling->isVisible() &&
+                sibling->geometry().intersects(w->geometry())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool IsWindowPixelFormat(const QImage& image) {
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
 QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent) {
     return new OwnerDrawnButton(hwnd, parent);
 }
 
-void SendDrawItem(HWND hwnd, UINT action) {
-    OwnerDrawnButton* button = ButtonOf(hwnd);
-    const WINDOW* window = FindWindowRecord(hwnd, WK_OWNERDRAW);
-    if (!button || !window) return;
-    QImage& backing = button->Backing();
-    HDC hdc = CreateSurfaceDC(PlaneOfImage(&backing));
+namespace {
+
+// WM_DRAWITEM to the owner, drawing on plane.
+void SendDrawItemOn(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd, UINT action,
+                    const PIXEL_PLANE& plane) {
+    HDC hdc = CreateSurfaceDC(plane);
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_BUTTON;
     item.CtlID = UINT(window->id);
@@ -130,11 +244,38 @@ void SendDrawItem(HWND hwnd, UINT action) {
     item.itemState = button->State();
     item.hwndItem = hwnd;
     item.hDC = hdc;
-    item.rcItem = RECT{0, 0, int16_t(backing.width()), int16_t(backing.height())};
+    item.rcItem = RECT{0, 0, int16_t(plane.widthPx), int16_t(plane.heightPx)};
     // The widget outlives the call even if the owner destroys the dialog
     // meanwhile: widgets of destroyed windows go only after the handler.
     CallDialogProc(window->parent, WM_DRAWITEM, WPARAM(window->id), reinterpret_cast<LPARAM>(&item));
     if (hdc) DeleteSurfaceDC(hdc);
+}
+
+// The whole picture asked for and drawn straight into the window's image,
+// where the window system reads it, rather than into the backing and then
+// copied there: one full copy of the picture less per repaint. The image is
+// prepared for painting as Qt prepares it (the window system is done reading
+// the last picture), so the repaint that follows only shows it. False, with
+// nothing sent, where the window's image cannot take it.
+bool DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd) {
+    PIXEL_PLANE plane;
+    QRect area;
+    if (!button->isVisible() || !button->WindowPlane(&plane, &area)) return false;
+    QBackingStore* store = button->window()->backingStore();
+    store->beginPaint(QRegion(area));
+    SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, plane);
+    store->endPaint();
+    if ((button = ButtonOf(hwnd)) != nullptr) button->HeldInWindow(plane, area);
+    return true;
+}
+
+}  // namespace
+
+void SendDrawItem(HWND hwnd, UINT action) {
+    OwnerDrawnButton* button = ButtonOf(hwnd);
+    const WINDOW* window = FindWindowRecord(hwnd, WK_OWNERDRAW);
+    if (!button || !window) return;
+    SendDrawItemOn(button, window, hwnd, action, PlaneOfImage(&button->Backing()));
     // A focus or press change shows what the owner drew for it; it is no
     // exposure, so the owner is not asked for the whole picture again.
     if (action != ODA_DRAWENTIRE) ShowBacking(button);
@@ -200,7 +341,8 @@ BOOL UpdateWindow(HWND hwnd) {
     }
     if (!button->invalid) return TRUE;
     button->invalid = false;
-    SendDrawItem(hwnd, ODA_DRAWENTIRE);
+    const WINDOW* record = FindWindowRecord(hwnd, WK_OWNERDRAW);
+    if (!record || !DrawEntireIntoWindow(button, record, hwnd)) SendDrawItem(hwnd, ODA_DRAWENTIRE);
     if ((button = ButtonOf(hwnd)) != nullptr) {
         button->fresh = button->isVisible();
         button->repaint();

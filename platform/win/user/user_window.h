@@ -103,6 +103,13 @@ void ClickButton(HWND hwndButton);
 
 // Owner-drawn buttons (user_ownerdraw.cpp).
 QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent);
+// A widget of the same window lies above part of widget, or widget or one
+// of its parents is a native window with pixels of its own: what widget
+// paints is then not all that its area of the window's image shows.
+bool SharesItsPixels(const QWidget* widget);
+// RGB32 or premultiplied ARGB32: the formats of a window's image whose
+// pixels GDI's opaque 0xFFRRGGBB pixels are, bit for bit.
+bool IsWindowPixelFormat(const QImage& image);
 void SendDrawItem(HWND hwnd, UINT action);
 const QImage* OwnerDrawnPicture(HWND hwnd);
 void ReleaseWindowDCs(HWND hwnd);

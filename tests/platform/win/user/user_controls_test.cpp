@@ -3,6 +3,7 @@
 // texts, the edit control's selection and copy, fonts, and the owner-drawn
 // button drawn by its dialog at once on UpdateWindow.
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QMimeData>
 #include <QAbstractItemView>
@@ -450,6 +451,38 @@ TEST_F(ControlsTest, SetFontOnTheOwnerDrawnButtonAsksForNoDrawing) {
     DestroyWindow(hDlg);
     hDlg = nullptr;
     EXPECT_TRUE(DeleteObject(font));
+}
+
+
+
+// The pixels a static leaves in its window's image, row by row.
+std::vector<uint32_t> PixelsUnder(HWND hwnd) {
+    const WINDOW* record = FindWindowRecord(hwnd);
+    QWidget* widget = record ? record->widget.data() : nullptr;
+    QBackingStore* store = widget ? widget->window()->backingStore() : nullptr;
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return {};
+    const auto* image = static_cast<const QImage*>(device);
+    const QRect area(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    std::vector<uint32_t> pixels;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image->constScanLine(y));
+        pixels.insert(pixels.end(), row + area.left(), row + area.right() + 1);
+    }
+    return pixels;
+}
+
+TEST_F(ControlsTest, AStaticShowingATextAgainShowsTheSamePixels) {
+    SetWindowText(Item(ID_TEXT), "Ar. Mittelwert: 1.23 Volt");
+    PumpMessages(20);
+    const std::vector<uint32_t> first = PixelsUnder(Item(ID_TEXT));
+    ASSERT_FALSE(first.empty());
+    SetWindowText(Item(ID_TEXT), "Ar. Mittelwert: 4.56 Volt");
+    PumpMessages(20);
+    EXPECT_NE(PixelsUnder(Item(ID_TEXT)), first);
+    SetWindowText(Item(ID_TEXT), "Ar. Mittelwert: 1.23 Volt");
+    PumpMessages(20);
+    EXPECT_EQ(PixelsUnder(Item(ID_TEXT)), first);
 }
 
 }  // namespace
