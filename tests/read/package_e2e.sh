@@ -163,7 +163,7 @@ printf '%s\n' "$loaded" | grep -Ei "$WINDOW_LIBS" | grep -q . &&
 remove karvo-read
 expect_absent $READ_FILES
 
-# karvo-scan alone: its options, and its window on a private X server.
+# karvo-scan alone: its options, and its window on a private X server and on Wayland.
 install_alone karvo-scan
 expect_files karvo-scan $SCAN_FILES
 expect_absent $READ_FILES
@@ -181,6 +181,15 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; th
 else
     echo "xvfb-run or xdotool is missing: the installed karvo's window is not looked for"
 fi
+# On Wayland as on X: the installed program on weston, both copies read
+# with wl-paste while it runs (the build's own Wayland test, on /usr/bin/karvo).
+rc=0
+env -u QT_QPA_PLATFORM bash "$HERE/../e2e/wayland_e2e.sh" /usr/bin/karvo >"$WORK/wayland.log" 2>&1 || rc=$?
+case $rc in
+    0) ;;
+    "$SKIP") echo "the installed karvo is not tried on Wayland: $(grep -m 1 SKIP "$WORK/wayland.log")" ;;
+    *) cat "$WORK/wayland.log" >&2; fail "the installed karvo on Wayland: exit $rc" ;;
+esac
 remove karvo-scan
 expect_absent $SCAN_FILES
 echo PASS
