@@ -10,18 +10,16 @@
 
 namespace {
 
+// What every such box says, around what the request has probably lost.
+#define NO_ANSWER_HEAD "HM 305 antwortet nicht\nDas HM 305 hat nicht innerhalb von 2 s geantwortet. "
+#define NO_ANSWER_CHECKS                                                                                 \
+    "\nBitte pr\xC3\xBC" "fen: Ist das Kabel an Karte und HM 305 fest gesteckt, ist das HM 305 eingeschaltet " \
+    "und steht es im Speicherbetrieb?"
 constexpr LPCSTR NO_ANSWER_SCAN_TEXT =
-    "HM 305 antwortet nicht\n"
-    "Das HM 305 hat nicht innerhalb von 2 s geantwortet. Die angezeigten Daten sind wahrscheinlich "
-    "nicht g\xC3\xBCltig.\n"
-    "Bitte pr\xC3\xBC" "fen: Ist das Kabel an Karte und HM 305 fest gesteckt, ist das HM 305 eingeschaltet "
-    "und steht es im Speicherbetrieb?";
-constexpr LPCSTR NO_ANSWER_RESET_TEXT =
-    "HM 305 antwortet nicht\n"
-    "Das HM 305 hat nicht innerhalb von 2 s geantwortet. Der Reset hat es wahrscheinlich nicht "
-    "erreicht.\n"
-    "Bitte pr\xC3\xBC" "fen: Ist das Kabel an Karte und HM 305 fest gesteckt, ist das HM 305 eingeschaltet "
-    "und steht es im Speicherbetrieb?";
+    NO_ANSWER_HEAD "Die angezeigten Daten sind wahrscheinlich nicht g\xC3\xBCltig." NO_ANSWER_CHECKS;
+constexpr LPCSTR NO_ANSWER_RESET_TEXT = NO_ANSWER_HEAD "Der Reset hat es wahrscheinlich nicht erreicht." NO_ANSWER_CHECKS;
+#undef NO_ANSWER_CHECKS
+#undef NO_ANSWER_HEAD
 
 bool BoxUp = false;
 bool ToldInAutoScan = false;
@@ -40,11 +38,11 @@ void TellIfNoAnswer(NO_ANSWER_REQUEST request) {
         return;
     }
     if (request == NO_ANSWER_AUTOSCAN) {
-        if (ToldInAutoScan || BoxUp) {
-            ToldInAutoScan = true;  // the box that is up says it already
+        const bool told = ToldInAutoScan;
+        ToldInAutoScan = true;  // told now, or by the box that is up
+        if (told || BoxUp) {
             return;
         }
-        ToldInAutoScan = true;
     } else if (BoxUp) {
         return;
     }

@@ -28,9 +28,7 @@ void FillPixels(const PIXEL_PLANE& plane, int left, int top, int right, int bott
     }
 }
 
-// The DC's pixels, nullptr for a bad DC. The caller reads or draws on them;
-// one that fills whole (covering [0, width) x [0, height) with an opaque
-// brush) says so, and a new bitmap's black is not filled in first.
+// [left, right) x [top, bottom); empty when all are 0.
 struct AREA {
     int left = 0;
     int top = 0;
@@ -38,6 +36,9 @@ struct AREA {
     int bottom = 0;
 };
 
+// The DC's pixels, nullptr for a bad DC. The caller reads or draws on them;
+// one that fills whole (covering [0, width) x [0, height) with an opaque
+// brush) says so, and a new bitmap's black is not filled in first.
 const PIXEL_PLANE* SurfaceOf(HDC hdc, GDI_DC** dcOut = nullptr, const AREA* whole = nullptr) {
     GDI_DC* dc = FindGdiDc(hdc);
     if (dcOut) {
@@ -130,16 +131,17 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     // A negative extent reaches left of x or above y.
     const int left = std::min(x, x + width);
     const int top = std::min(y, y + height);
+    const int right = left + std::abs(width);
+    const int bottom = top + std::abs(height);
     GDI_DC* dc = nullptr;
-    const AREA filled = BrushFill(hdc, left, top, left + std::abs(width), top + std::abs(height));
+    const AREA filled = BrushFill(hdc, left, top, right, bottom);
     const PIXEL_PLANE* image = SurfaceOf(hdc, &dc, rop == PATCOPY ? &filled : nullptr);
     if (!image || rop != PATCOPY) {
         return FALSE;
     }
     const GDI_OBJECT* brush = FindGdiObject(dc->brush, GDI_BRUSH);
     if (brush && !brush->isNull) {
-        FillPixels(*image, left, top, left + std::abs(width), top + std::abs(height),
-                   ColourToPixel(brush->colour));
+        FillPixels(*image, left, top, right, bottom, ColourToPixel(brush->colour));
     }
     return TRUE;
 }

@@ -21,6 +21,21 @@ namespace {
 
 constexpr QRgb FRESH_BUTTON_FACE = 0xFFC0C0C0;  // before the owner's first drawing
 
+// The area of a window's image as a pixel plane: a 32-bit image (GDI's
+// pixels are opaque, so the same bits in RGB32 and premultiplied ARGB32)
+// that holds the whole area. False where it does not.
+bool PlaneInImage(const QImage& image, const QRect& area, PIXEL_PLANE* plane) {
+    if (!IsWindowPixelFormat(image) || !image.rect().contains(area)) return false;
+    // constBits: the window's image must stay where the window system
+    // reads it, never be detached into a copy.
+    auto* bits = const_cast<uchar*>(image.constBits());
+    plane->bits = reinterpret_cast<uint32_t*>(bits + qsizetype(area.y()) * image.bytesPerLine()) + area.x();
+    plane->stridePx = int(image.bytesPerLine() / qsizetype(sizeof(uint32_t)));
+    plane->widthPx = area.width();
+    plane->heightPx = area.height();
+    return true;
+}
+
 class OwnerDrawnButton : public QWidget {
 public:
     // The backing covers the whole button: Qt neither fills a background
@@ -35,10 +50,7 @@ public:
         if (inWindow_) {
             TakeBackFromWindow();
         }
-        if (backing_.size() != size()) {
-            backing_ = QImage(size(), QImage::Format_RGB32);
-            backing_.fill(FRESH_BUTTON_FACE);
-        }
+        FitBacking();
         return backing_;
     }
 
@@ -57,19 +69,11 @@ public:
         }
         QPaintDevice* device = store->paintDevice();
         if (!device || device->devType() != QInternal::Image || device->paintingActive()) return false;
-        auto* image = static_cast<QImage*>(device);
-        const QRect area(mapTo(top, QPoint(0, 0)), size());
-        if (!IsWindowPixelFormat(*image) || image->devicePixelRatio() != 1.0 ||
-            !image->rect().contains(area) || SharesItsPixels(this)) {
+        const auto* image = static_cast<const QImage*>(device);
+        const QRect area = AreaInWindow();
+        if (image->devicePixelRatio() != 1.0 || !PlaneInImage(*image, area, plane) || SharesItsPixels(this)) {
             return false;
         }
-        // constBits: the window's image must stay where the window system
-        // reads it, never be detached into a copy.
-        auto* bits = const_cast<uchar*>(std::as_const(*image).constBits());
-        plane->bits = reinterpret_cast<uint32_t*>(bits + qsizetype(area.y()) * image->bytesPerLine()) + area.x();
-        plane->stridePx = int(image->bytesPerLine() / qsizetype(sizeof(uint32_t)));
-        plane->widthPx = area.width();
-        plane->heightPx = area.height();
         *inWindow = area;
         return true;
     }
@@ -128,23 +132,27 @@ protected:
     }
 
 private:
-    // The window's image is still the one drawn into, at the same place.
+    // The button's area in its window, in the window's pixels.
+    QRect AreaInWindow() const { return QRect(mapTo(window(), QPoint(0, 0)), size()); }
+
+    // The window's image is still the one drawn into, at the same place;
+    // painting may be under way (a paint of the window itself).
     bool WindowStillHolds() {
+        QBackingStore* store = window()->backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image || windowArea_ != AreaInWindow()) return false;
         PIXEL_PLANE plane;
-        QRect area;
-        if (!WindowPlane(&plane, &area)) {
-            // Painting may be under way (a paint of the window itself).
-            QBackingStore* store = window()->backingStore();
-            QPaintDevice* device = store ? store->paintDevice() : nullptr;
-            if (!device || device->devType() != QInternal::Image) return false;
-            auto* image = static_cast<QImage*>(device);
-            const auto* bits = reinterpret_cast<const uint32_t*>(image->constBits());
-            return IsWindowPixelFormat(*image) &&
-                   windowPlane_.stridePx == int(image->bytesPerLine() / qsizetype(sizeof(uint32_t))) &&
-                   windowPlane_.bits == bits + qsizetype(windowArea_.y()) * windowPlane_.stridePx + windowArea_.x() &&
-                   image->rect().contains(windowArea_) && windowArea_ == QRect(mapTo(window(), QPoint(0, 0)), size());
+        return PlaneInImage(*static_cast<const QImage*>(device), windowArea_, &plane) &&
+               plane.bits == windowPlane_.bits && plane.stridePx == windowPlane_.stridePx;
+    }
+
+    // A new backing, of the button's size and the face's colour, where the
+    // button's size has changed.
+    void FitBacking() {
+        if (backing_.size() != size()) {
+            backing_ = QImage(size(), QImage::Format_RGB32);
+            backing_.fill(FRESH_BUTTON_FACE);
         }
-        return plane.bits == windowPlane_.bits && plane.stridePx == windowPlane_.stridePx && area == windowArea_;
     }
 
     // The picture comes back from the window's image into the backing; if
@@ -153,10 +161,7 @@ private:
     void TakeBackFromWindow() {
         const bool held = WindowStillHolds();
         inWindow_ = false;
-        if (backing_.size() != size()) {
-            backing_ = QImage(size(), QImage::Format_RGB32);
-            backing_.fill(FRESH_BUTTON_FACE);
-        }
+        FitBacking();
         if (held) {
             for (int y = 0; y < windowPlane_.heightPx; ++y) {
                 std::memcpy(backing_.scanLine(y), windowPlane_.bits + qsizetype(y) * windowPlane_.stridePx,
