@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     STARTUP_OPTIONS options;
     READ_OPTIONS readOptions;
     std::string message;
-    const STARTUP_EXTRA_OPTIONS extra = {ParseReadOption, &readOptions, READ_OPTION_FORMS};
+    const STARTUP_EXTRA_OPTIONS extra = {ParseReadOption, &readOptions, PROGRAM};
     // A bad option is exit 2; a site settings file that cannot be trusted
     // or read under raised rights is a failure to reach the card, exit 1.
     const int parsed = ParseStartupOptions(argc, argv, &options, &message, &extra, &rights);

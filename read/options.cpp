@@ -1,12 +1,14 @@
 // The option table of karvo-read. Values are checked where they are read,
 // so every bad one ends the start with its option's name and the accepted
-// forms; scale labels are those of the dialog's lists, with or without the
-// space before the unit.
+// forms in brief; scale labels are those of the dialog's lists, with or
+// without the space before the unit and the 0 before the point.
 #include "read/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/text/quote.h"
 
@@ -29,24 +31,24 @@ const READ_OPTION_ROW READ_OPTION_ROWS[] = {
     {RO_FRAMES, "--frames", "N", "a whole number; 0 reads until interrupted",
      "readouts to make (default 1; 0: until interrupted)"},
     {RO_INTERVAL, "--interval", "MS", "a whole number of milliseconds up to 86400000",
-     "from the start of one readout to the next (default 0: as fast as the link goes)"},
+     "milliseconds from one readout's start to the next's (default 0: as fast as the link goes)"},
     {RO_CHANNEL, "--channel", "1|2|12", "1, 2 or 12", "channels in the output (default 12)"},
-    {RO_V_DIV1, "--v-div1", "LABEL", nullptr, "volts per division of channel 1, as listed (default 2 V)"},
-    {RO_V_DIV2, "--v-div2", "LABEL", nullptr, "volts per division of channel 2, as listed (default 2 V)"},
-    {RO_TIME_DIV, "--time-div", "LABEL", nullptr, "time per division, as listed (default 10 ms)"},
+    {RO_V_DIV1, "--v-div1", "LABEL", nullptr, "volts per division of channel 1 (default 2 V)"},
+    {RO_V_DIV2, "--v-div2", "LABEL", nullptr, "volts per division of channel 2 (default 2 V)"},
+    {RO_TIME_DIV, "--time-div", "LABEL", nullptr, "time per division (default 10 ms)"},
     {RO_FORMAT, "--format", "table|csv|raw", "table, csv or raw",
      "table: the text copy's bytes (default); csv; raw: the 2048 bytes as read"},
     {RO_DECIMAL_COMMA, "--decimal-comma", nullptr, "--decimal-comma alone, without a value",
      "csv with ';' between fields and decimal commas, as German spreadsheets read it"},
     {RO_OUTPUT_SHORT, "-o", "FILE", "the path of a file to write, or - for standard output",
-     "write the data to FILE (default and -: standard output)"},
+     "write the data to FILE (- or none: standard output)"},
     {RO_OUTPUT, "--output", "FILE", "the path of a file to write, or - for standard output", "the same as -o"},
     {RO_PNG, "--png", "FILE", "the path of a PNG file to write; with more than one frame it holds one %d",
-     "also draw the screen into FILE as PNG; %d is the frame number"},
+     "a PNG of the screen too; %d is the frame number"},
     {RO_BW, "--bw", nullptr, "--bw alone, without a value", "the --png picture in black and white"},
-    {RO_FOCUS, "--focus", "1|2|3", "1, 2 or 3", "trace width of the --png picture in pixels (default 1)"},
+    {RO_FOCUS, "--focus", "1|2|3", "1, 2 or 3", "trace width of the --png picture (default 1 pixel)"},
     {RO_RESET, "--reset", nullptr, "--reset alone, without a value",
-     "run the instrument's reset sequence instead of a readout"},
+     "run the instrument's reset sequence, no readout"},
     {RO_TIMEOUT, "--timeout", "S", "seconds such as 5 or 0.5, up to 86400",
      "give up on a not-ready instrument after S seconds (default 0: never)"},
     {RO_ACCEPT_TIMEOUTS, "--accept-timeouts", nullptr, "--accept-timeouts alone, without a value",
@@ -62,49 +64,78 @@ const READ_OPTION_ROW* FindRow(const std::string& name) {
     return nullptr;
 }
 
-std::string WithoutSpaces(const char* text) {
-    std::string result;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p != ' ') {
-            result += *p;
-        }
+// A scale label split into its number and its unit, in the form the lists
+// write it: spaces around and between the two left out, and a number
+// below 1 without its leading 0 (0.5 is the list's .5). Anything else, a
+// trailing 0 or a space inside the number or the unit, is kept, so that
+// only these spellings of a listed label match it.
+struct LABEL_KEY {
+    std::string number;
+    std::string unit;
+};
+
+LABEL_KEY KeyOfLabel(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    const std::string trimmed = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+    const size_t digits = std::min(trimmed.find_first_not_of("0123456789."), trimmed.size());
+    LABEL_KEY key{trimmed.substr(0, digits), trimmed.substr(digits)};
+    key.unit.erase(0, std::min(key.unit.find_first_not_of(' '), key.unit.size()));
+    if (key.number.rfind("0.", 0) == 0) {
+        key.number.erase(0, 1);
     }
-    return result;
+    return key;
 }
 
 // A label as the user may write it: the list's label, with or without the
-// space before the unit (trailing spaces of the list never matter).
+// space before the unit and with or without a leading 0 (".5 V", "0.5V").
 template <typename ROW>
 int FindLabel(const ROW* rows, int count, const std::string& text) {
-    const std::string wanted = WithoutSpaces(text.c_str());
+    const LABEL_KEY wanted = KeyOfLabel(text);
     for (int row = 0; row < count; ++row) {
-        if (!wanted.empty() && wanted == WithoutSpaces(rows[row].label)) {
+        const LABEL_KEY listed = KeyOfLabel(rows[row].label);
+        if (!wanted.number.empty() && wanted.number == listed.number && wanted.unit == listed.unit) {
             return row;
         }
     }
     return -1;
 }
 
-template <typename ROW>
-std::string LabelList(const ROW* rows, int count) {
-    std::string list;
-    for (int row = 0; row < count; ++row) {
-        std::string label = rows[row].label;
-        while (!label.empty() && label.back() == ' ') {
-            label.pop_back();
-        }
-        list += (row == 0 ? "" : ", ") + label;
+// A list's label without the trailing space of the five-character ones.
+std::string ListedLabel(const char* label) {
+    std::string text = label;
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
     }
-    return list;
+    return text;
+}
+
+// The labels as the words of a --help row, each ending in a comma but the
+// last, so that no line break falls inside a label.
+template <typename ROW>
+std::vector<std::string> LabelWords(const ROW* rows, int count) {
+    std::vector<std::string> words;
+    for (int row = 0; row < count; ++row) {
+        words.push_back(ListedLabel(rows[row].label) + (row + 1 < count ? "," : ""));
+    }
+    return words;
+}
+
+// The labels in brief: the lists run in 1-2-5 steps from the first row to
+// the last, and one example shows the spellings.
+template <typename ROW>
+std::string LabelRange(const ROW* rows, int count, const char* example) {
+    return ListedLabel(rows[count - 1].label) + " to " + ListedLabel(rows[0].label) +
+           " in 1-2-5 steps, such as " + example;
 }
 
 std::string Accepted(const READ_OPTION_ROW& row) {
     switch (row.id) {
     case RO_V_DIV1:
     case RO_V_DIV2:
-        return LabelList(VoltDivTable, VOLT_DIV_COUNT);
+        return LabelRange(VoltDivTable, VOLT_DIV_COUNT, "0.5 V or 50mV");
     case RO_TIME_DIV:
-        return LabelList(TimeDivTable, TIME_DIV_COUNT);
+        return LabelRange(TimeDivTable, TIME_DIV_COUNT, "10 ms or 0.5us");
     default:
         return row.accepted;
     }
@@ -237,11 +268,6 @@ int CountFrameNumbers(const std::string& pattern) {
 
 }  // namespace
 
-const char* const READ_OPTION_FORMS =
-    "--frames N, --interval MS, --channel 1|2|12, --v-div1 LABEL, --v-div2 LABEL, --time-div LABEL, "
-    "--format table|csv|raw, --decimal-comma, -o FILE, --output FILE, --png FILE, --bw, --focus 1|2|3, "
-    "--reset, --timeout S, --accept-timeouts";
-
 int ParseReadOption(int argc, char** argv, int* i, void* context, std::string* message) {
     const std::string arg = argv[*i];
     const READ_OPTION_ROW* row = FindRow(arg.substr(0, arg.find('=')));
@@ -298,17 +324,20 @@ std::string PictureName(const std::string& pattern, uint64_t frame) {
 std::string ReadUsage(const char* programName) {
     std::string text = StartupUsage(programName);
     for (const auto& row : READ_OPTION_ROWS) {
-        std::string form = std::string("  ") + row.name;
+        std::string form = row.name;
         if (row.value != nullptr) {
             form += std::string(" ") + row.value;
         }
-        form.append(form.size() < 32 ? 32 - form.size() : 1, ' ');
-        text += form + row.help + "\n";
+        AppendUsageRow(&text, form, row.help);
     }
-    text +=
-        "Labels: V/div " + LabelList(VoltDivTable, VOLT_DIV_COUNT) + "; time/div " +
-        LabelList(TimeDivTable, TIME_DIV_COUNT) + " (the space before the unit may be left out)\n"
-        "Exit codes: 0 done, 1 port, trace or output failed, 2 bad option, 3 not ready, "
-        "4 readouts waited out their limit\n";
+    text += "Labels, also with a leading 0 or without the space (0.5 V, .5V):\n";
+    AppendUsageRow(&text, "V/div", LabelWords(VoltDivTable, VOLT_DIV_COUNT));
+    AppendUsageRow(&text, "time/div", LabelWords(TimeDivTable, TIME_DIV_COUNT));
+    text += "Exit codes:\n";
+    AppendUsageRow(&text, "0", "done");
+    AppendUsageRow(&text, "1", "port, trace or output failed");
+    AppendUsageRow(&text, "2", "bad option");
+    AppendUsageRow(&text, "3", "not ready");
+    AppendUsageRow(&text, "4", "readouts waited out their limit");
     return text;
 }

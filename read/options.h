@@ -53,7 +53,6 @@ struct READ_OPTIONS {
 
 // The parse function of STARTUP_EXTRA_OPTIONS; context is a READ_OPTIONS*.
 int ParseReadOption(int argc, char** argv, int* i, void* context, std::string* message);
-extern const char* const READ_OPTION_FORMS;
 
 // Checks the options against each other once all are read: STARTUP_OK, or
 // STARTUP_BAD_OPTION with one line in *message.

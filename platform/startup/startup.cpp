@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/port/port_card.h"
 #include "platform/port/port_comedi.h"
@@ -44,16 +45,15 @@ struct OPTION_ROW {
 
 const OPTION_ROW OPTIONS[] = {
     {OPT_PORT, "--port", "sim|direct|comedi[:DEV[:SUB]]|PATH",
-     "sim, direct, comedi, comedi:/dev/comediN, comedi:/dev/comediN:SUBDEVICE or the path of a port file "
-     "such as /dev/port",
+     "sim, direct, comedi[:DEV[:SUB]] or a port file such as /dev/port",
      "transport to the 8255 card: the simulated card (default), x86 port instructions, a Comedi 8255 "
      "subdevice, or a port file"},
     {OPT_BASE, "--base", "ADDR", "a hexadecimal address such as 300 or 0x300, at most 0xfffc",
-     "first of the card's four port addresses, hexadecimal: 300 and 0x300 are the same (default 300)"},
+     "the card's first port address, hexadecimal: 300 and 0x300 are the same (default 300)"},
     {OPT_TRACE, "--trace", "FILE", "the path of a file to write",
      "write every port access to FILE, one line each"},
     {OPT_TRACE_LIMIT, "--trace-limit", "SIZE",
-     "a size such as 64M: digits with k, M or G (1024, 1024^2, 1024^3 bytes), at least 1k",
+     "a size such as 64M: digits with k, M or G, at least 1k",
      "end the trace with a line saying so when it reaches SIZE bytes (default 1G)"},
     {OPT_SIM_SIGNAL, "--sim-signal", "NAME", "demo, constant:V with V from 0 to 255, or ramp",
      "picture of the simulated instrument: demo (default), constant:V, ramp"},
@@ -64,18 +64,43 @@ const OPTION_ROW OPTIONS[] = {
      "show the program's name and version and exit"},
 };
 
-std::string AllOptionForms() {
-    std::string forms;
-    for (const auto& row : OPTIONS) {
-        if (!forms.empty()) {
-            forms += ", ";
-        }
-        forms += row.name;
-        if (row.value != nullptr) {
-            forms += std::string(" ") + row.value;
+// The short names that GNU tools and sigrok-cli give the two options every
+// program has.
+const struct {
+    const char* name;
+    OPTION_ID id;
+} SHORT_NAMES[] = {{"-h", OPT_HELP}, {"-V", OPT_VERSION}};
+
+const char* ShortName(OPTION_ID id) {
+    for (const auto& alias : SHORT_NAMES) {
+        if (alias.id == id) {
+            return alias.name;
         }
     }
-    return forms;
+    return nullptr;
+}
+
+const OPTION_ROW* FindOption(const std::string& name) {
+    for (const auto& row : OPTIONS) {
+        const char* shortName = ShortName(row.id);
+        if (name == row.name || (shortName != nullptr && name == shortName)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The way on after a bad option, for the program the options are of.
+std::string SeeHelp(const char* program) { return std::string("; see '") + program + " --help'"; }
+
+// Columns a UTF-8 text takes on a terminal: one per character (every
+// byte but a continuation byte), which holds for the texts of --help.
+size_t TextColumns(const std::string& text) {
+    size_t columns = 0;
+    for (const char ch : text) {
+        columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return columns;
 }
 
 int BadValue(const OPTION_ROW& row, const std::string& value, std::string* message) {
@@ -328,47 +353,40 @@ int TakeOptionValue(int argc, char** argv, int* i, const char* name, const char*
         *value = argv[++*i];
         return STARTUP_OK;
     }
-    *message = std::string(name) + " needs a value " + valueForm + "; accepted: " + accepted;
+    *message = std::string(name) + " needs a value: " + accepted;
     return STARTUP_BAD_OPTION;
 }
 
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
                         const STARTUP_EXTRA_OPTIONS* extra, const STARTUP_RIGHTS* rights) {
+    const char* program = extra != nullptr && extra->program != nullptr ? extra->program : "karvo";
     bool baseGiven = false;
     bool portGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const OPTION_ROW* row = nullptr;
-        for (const auto& candidate : OPTIONS) {
-            if (name == candidate.name) {
-                row = &candidate;
-            }
-        }
+        const std::string name = arg.substr(0, arg.find('='));
+        const OPTION_ROW* row = FindOption(name);
         if (row == nullptr && extra != nullptr) {
             const int taken = extra->parse(argc, argv, &i, extra->context, message);
             if (taken != STARTUP_NOT_MINE) {
                 if (taken != STARTUP_OK) {
+                    *message += SeeHelp(program);
                     return taken;
                 }
                 continue;
             }
         }
         if (row == nullptr) {
-            *message = "unknown option " + QuotedName(arg) + "; accepted: " + AllOptionForms();
-            if (extra != nullptr && extra->forms != nullptr) {
-                *message += std::string(", ") + extra->forms;
-            }
+            *message = "unknown option " + QuotedName(arg) + SeeHelp(program);
             return STARTUP_BAD_OPTION;
         }
         std::string value;
-        const int taken = TakeOptionValue(argc, argv, &i, row->name, row->value, row->accepted, &value, message);
-        if (taken != STARTUP_OK) {
-            return taken;
+        int result = TakeOptionValue(argc, argv, &i, name.c_str(), row->value, row->accepted, &value, message);
+        if (result == STARTUP_OK) {
+            result = ApplyOption(*row, value, options, message);
         }
-        const int result = ApplyOption(*row, value, options, message);
         if (result != STARTUP_OK) {
+            *message += SeeHelp(program);
             return result;
         }
         baseGiven = baseGiven || row->id == OPT_BASE;
@@ -378,6 +396,53 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
                              message);
 }
 
+void AppendUsageRow(std::string* text, const std::string& form, const std::vector<std::string>& words) {
+    std::string line = "  " + form;
+    size_t columns = TextColumns(line);
+    // The description starts in its column on the form's line, or below
+    // it when the form leaves no two spaces before the column.
+    if (columns + 2 > USAGE_TEXT_COLUMN) {
+        *text += line + "\n";
+        line.clear();
+        columns = 0;
+    }
+    bool first = true;
+    for (const std::string& word : words) {
+        const size_t wide = TextColumns(word);
+        if (!first && columns + 1 + wide > USAGE_WIDTH_COLUMNS) {
+            *text += line + "\n";
+            line.clear();
+            columns = 0;
+            first = true;
+        }
+        if (first) {
+            line.append(USAGE_TEXT_COLUMN - columns, ' ');
+            columns = USAGE_TEXT_COLUMN;
+        } else {
+            line += ' ';
+            ++columns;
+        }
+        line += word;
+        columns += wide;
+        first = false;
+    }
+    *text += line + "\n";
+}
+
+void AppendUsageRow(std::string* text, const std::string& form, const std::string& description) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < description.size()) {
+        const size_t space = description.find(' ', start);
+        const size_t end = space == std::string::npos ? description.size() : space;
+        if (end > start) {
+            words.push_back(description.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    AppendUsageRow(text, form, words);
+}
+
 std::string StartupUsage(const char* programName) {
     // The name as it was started, quoted only when it holds bytes that
     // would break the line or reach the terminal.
@@ -385,16 +450,12 @@ std::string StartupUsage(const char* programName) {
     const std::string quoted = QuotedName(name);
     std::string text = "Usage: " + (quoted == "\"" + name + "\"" ? name : quoted) + " [options]\n";
     for (const auto& row : OPTIONS) {
-        std::string form = std::string("  ") + row.name;
+        const char* shortName = ShortName(row.id);
+        std::string form = shortName != nullptr ? std::string(shortName) + ", " + row.name : row.name;
         if (row.value != nullptr) {
             form += std::string(" ") + row.value;
         }
-        if (form.size() < 32) {
-            form.append(32 - form.size(), ' ');
-        } else {
-            form += ' ';
-        }
-        text += form + row.help + "\n";
+        AppendUsageRow(&text, form, row.help);
     }
     return text;
 }

@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/port/port_trace.h"
 
@@ -29,12 +31,13 @@ constexpr int STARTUP_BAD_OPTION = 2;
 // parse looks at argv[*i]: when it is one of its own it takes it (and its
 // value, moving *i past it) and returns STARTUP_OK, or STARTUP_BAD_OPTION
 // with one line in *message; a name it does not know gives
-// STARTUP_NOT_MINE. forms lists its options for the unknown-option message.
+// STARTUP_NOT_MINE. program is the program's name, for the pointer to its
+// --help that ends the line of a bad option.
 constexpr int STARTUP_NOT_MINE = -1;
 struct STARTUP_EXTRA_OPTIONS {
     int (*parse)(int argc, char** argv, int* i, void* context, std::string* message);
     void* context;
-    const char* forms;
+    const char* program;
 };
 
 struct STARTUP_RIGHTS;
@@ -52,8 +55,10 @@ int TakeOptionValue(int argc, char** argv, int* i, const char* name, const char*
 int BadOptionValue(const char* name, const std::string& value, const std::string& accepted,
                    std::string* message);
 
-// Parses argv[1..]. On a bad option returns STARTUP_BAD_OPTION with one line
-// in *message naming the option and the accepted forms. extra, when given,
+// Parses argv[1..]; -h and -V are --help and --version. On a bad option
+// returns STARTUP_BAD_OPTION with one line in *message naming the option,
+// the value and in brief what is accepted, and pointing to the program's
+// --help (karvo's, or extra's program's). extra, when given,
 // is asked about every argument that is not a start-up option. A process
 // with raised rights (rights, or when nullptr this process's own; see
 // site.h) is held to the administrator's settings: a port or base beyond
@@ -65,7 +70,20 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
 // with or without 0x (300, 0x300 and 0X300 are 0x300), at most 0xfffc.
 bool ParseBaseAddress(const std::string& text, uint16_t* base);
 
-// The text of --help: one line per option, the default transport named.
+// The layout of --help: the options' forms from the third column, the
+// descriptions from USAGE_TEXT_COLUMN (counted from 0), wrapped to end by
+// USAGE_WIDTH_COLUMNS, the continuation lines indented to the column.
+constexpr size_t USAGE_WIDTH_COLUMNS = 80;
+constexpr size_t USAGE_TEXT_COLUMN = 28;
+
+// Appends one row of --help to *text: form, then the description broken
+// only between words (a form too wide for its column stands on a line of
+// its own, the description below it). The words, not the description's
+// spaces, give where a line may break: a label such as "50 mV" stays whole.
+void AppendUsageRow(std::string* text, const std::string& form, const std::vector<std::string>& words);
+void AppendUsageRow(std::string* text, const std::string& form, const std::string& description);
+
+// The text of --help: a row per option, the default transport named.
 std::string StartupUsage(const char* programName);
 
 // The text of --version: the program's own name (not the one it was

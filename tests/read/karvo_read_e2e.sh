@@ -79,14 +79,14 @@ kr -o "$WORK/fifo" 2>"$WORK/err"; rc=$?
 grep -qF "karvo-read: cannot open output \"$WORK/fifo\": No such device or address. Nothing reads that pipe; start its reader first." \
     "$WORK/err" || fail "-o on a FIFO without a reader: $(cat "$WORK/err")"
 
-# Bad options: exit 2, one line naming the option and the accepted labels.
+# Bad options: exit 2, one line naming the option and the labels in brief.
 kr --time-div 3ms 2>"$WORK/err"; rc=$?
 [ "$rc" -eq 2 ] || fail "bad label: exit $rc, expected 2"
 [ "$(wc -l <"$WORK/err")" -eq 1 ] || fail "bad label: not one line"
-grep -q '^karvo-read: --time-div: bad value "3ms"; accepted: .2 s, .1 s, 50 ms, 20 ms, 10 ms, 5 ms, 2 ms, 1 ms, .5 ms, .2 ms, .1 ms, 50 us, 20 us, 10 us, 5 us, 2 us, 1 us, .5 us, .2 us, .1 us$' "$WORK/err" ||
+grep -qx "karvo-read: --time-div: bad value \"3ms\"; accepted: .1 us to .2 s in 1-2-5 steps, such as 10 ms or 0.5us; see 'karvo-read --help'" "$WORK/err" ||
     fail "bad label message: $(cat "$WORK/err")"
 kr --v-div1 7V 2>"$WORK/err"; rc=$?
-[ "$rc" -eq 2 ] && grep -q 'accepted: 20 V, 10 V, 5 V, 2 V, 1 V, .5 V, .2 V, .1 V, 50 mV, 20 mV, 10 mV, 5 mV$' "$WORK/err" ||
+[ "$rc" -eq 2 ] && grep -q "accepted: 5 mV to 20 V in 1-2-5 steps, such as 0.5 V or 50mV; see 'karvo-read --help'$" "$WORK/err" ||
     fail "bad V/div: exit $rc, $(cat "$WORK/err")"
 kr --port 2>"$WORK/err"; rc=$?
 [ "$rc" -eq 2 ] || fail "start-up option without value: exit $rc, expected 2"
@@ -123,7 +123,7 @@ kr --help >/dev/full 2>"$WORK/err"; rc=$?
 [ "$rc" -eq 1 ] && grep -q "No space left on device" "$WORK/err" || fail "--help into /dev/full: exit $rc"
 kr --help >"$WORK/help" 2>"$WORK/err" || fail "--help: exit $?"
 grep -q '^  --frames N  ' "$WORK/help" || fail "--help lacks --frames"
-grep -q '^  --version  ' "$WORK/help" || fail "--help lacks --version"
+grep -q '^  -V, --version  ' "$WORK/help" || fail "--help lacks --version"
 kr --version >"$WORK/version" 2>"$WORK/err" || fail "--version: exit $?"
 grep -qx 'karvo-read (KARVO-Scan) [0-9]*\.[0-9]*\.[0-9]*' "$WORK/version" && [ "$(wc -l <"$WORK/version")" -eq 1 ] ||
     fail "--version: $(cat "$WORK/version")"

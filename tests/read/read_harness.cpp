@@ -71,7 +71,7 @@ int ParseArgs(const std::vector<std::string>& args, STARTUP_OPTIONS* options, RE
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    const STARTUP_EXTRA_OPTIONS extra = {ParseReadOption, readOptions, READ_OPTION_FORMS};
+    const STARTUP_EXTRA_OPTIONS extra = {ParseReadOption, readOptions, "karvo-read"};
     const int parsed = ParseStartupOptions(static_cast<int>(storage.size()), argv.data(), options, message, &extra);
     return parsed != STARTUP_OK ? parsed : CheckReadOptions(*readOptions, message);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "platform/port/port_trace.h"
@@ -75,7 +76,9 @@ TEST(StartupOptions, AcceptedForms) {
         {{"--sim-signal=constant:200", "--sim-state", "stuck"}, "sim", 0x300, "", "constant:200", "stuck", false},
         {{"--sim-signal", "ramp", "--sim-state=not-ready"}, "sim", 0x300, "", "ramp", "not-ready", false},
         {{"--sim-state=hung", "--help"}, "sim", 0x300, "", "demo", "hung", true},
+        {{"-h"}, "sim", 0x300, "", "demo", "ready", true},
         {{"--version"}, "sim", 0x300, "", "demo", "ready", false},
+        {{"-V"}, "sim", 0x300, "", "demo", "ready", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -88,24 +91,25 @@ TEST(StartupOptions, AcceptedForms) {
         EXPECT_EQ(options.simSignal, c.signal);
         EXPECT_EQ(options.simState, c.state);
         EXPECT_EQ(options.help, c.help);
-        EXPECT_EQ(options.version, c.args[0] == "--version");
+        EXPECT_EQ(options.version, c.args[0] == "--version" || c.args[0] == "-V");
     }
 }
 
-TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
+TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndPointingToHelp) {
     const struct {
         std::vector<std::string> args;
-        const char* named;     // the option the line must name
-        const char* accepted;  // a piece of the accepted forms
+        const char* named;     // the option and the value the line must name
+        const char* accepted;  // a piece of what is accepted, in brief
     } cases[] = {
-        {{"--bogus"}, "--bogus", "--port sim|direct|comedi[:DEV[:SUB]]|PATH"},
-        {{"-p", "sim"}, "-p", "--base ADDR"},
-        {{"sim"}, "sim", "--sim-state NAME"},
-        {{"--port"}, "--port", "sim, direct"},
-        {{"--port="}, "--port", "sim, direct"},
-        {{"--port", "comedi:dev/comedi0"}, "--port: bad value \"comedi:dev/comedi0\"", "comedi:/dev/comediN"},
-        {{"--port", "--base", "0x300"}, "--port", "sim, direct"},
-        {{"--base", "0x"}, "--base", "hexadecimal address such as 300 or 0x300"},
+        {{"--bogus"}, "unknown option \"--bogus\"", ""},
+        {{"-p", "sim"}, "unknown option \"-p\"", ""},
+        {{"sim"}, "unknown option \"sim\"", ""},
+        {{"-hV"}, "unknown option \"-hV\"", ""},
+        {{"--port"}, "--port needs a value: ", "sim, direct, comedi[:DEV[:SUB]] or a port file"},
+        {{"--port="}, "--port: bad value \"\"", "sim, direct"},
+        {{"--port", "comedi:dev/comedi0"}, "--port: bad value \"comedi:dev/comedi0\"", "comedi[:DEV[:SUB]]"},
+        {{"--port", "--base", "0x300"}, "--port needs a value", "sim, direct"},
+        {{"--base", "0x"}, "--base: bad value \"0x\"", "hexadecimal address such as 300 or 0x300"},
         {{"--base=0xFFFD"}, "--base", "0xfffc"},
         {{"--base=fffd"}, "--base", "0xfffc"},
         {{"--base=10000"}, "--base", "0xfffc"},
@@ -117,23 +121,27 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
         {{"--base=x300"}, "--base", "hexadecimal"},
         {{"--base=000000300"}, "--base", "hexadecimal"},
         {{"--trace="}, "--trace", "path of a file"},
-        {{"--sim-signal", "sine"}, "--sim-signal", "constant:V"},
+        {{"--sim-signal", "sine"}, "--sim-signal: bad value \"sine\"", "constant:V"},
         {{"--sim-signal=constant:256"}, "--sim-signal", "0 to 255"},
-        {{"--sim-state", "broken"}, "--sim-state", "not-ready"},
-        {{"--help=yes"}, "--help", "without a value"},
+        {{"--sim-state", "broken"}, "--sim-state: bad value \"broken\"", "not-ready"},
+        {{"--help=yes"}, "--help: bad value \"yes\"", "without a value"},
+        {{"-h=yes"}, "-h: bad value \"yes\"", "without a value"},
         {{"--version=1"}, "--version", "without a value"},
         // What was typed is quoted back on the same one line.
-        {{"--sim-state", "stuck\nhung"}, "\"stuck\\nhung\"", "not-ready"},
+        {{"--sim-state", "stuck\nhung"}, "--sim-state: bad value \"stuck\\nhung\"", "not-ready"},
         {{"--base=0x300\r"}, "--base", "hexadecimal"},
-        {{"--bogus\n\x1b[2J"}, "\"--bogus\\n\\x1b[2J\"", "--port sim|direct|comedi[:DEV[:SUB]]|PATH"},
+        {{"--bogus\n\x1b[2J"}, "unknown option \"--bogus\\n\\x1b[2J\"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
         STARTUP_OPTIONS options;
         std::string message;
         EXPECT_EQ(Parse(c.args, &options, &message), STARTUP_BAD_OPTION);
-        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_EQ(message.rfind(c.named, 0), 0u) << message;
         EXPECT_NE(message.find(c.accepted), std::string::npos) << message;
+        const std::string pointer = "; see 'karvo --help'";
+        ASSERT_GE(message.size(), pointer.size()) << message;
+        EXPECT_EQ(message.substr(message.size() - pointer.size()), pointer) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         EXPECT_TRUE(std::none_of(message.begin(), message.end(),
                                  [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
@@ -141,24 +149,81 @@ TEST(StartupOptions, BadOptionsGiveOneLineNamingTheOptionAndItsForms) {
     }
 }
 
-TEST(StartupOptions, UsageHasOneLinePerOptionAndNamesTheDefaultTransport) {
+// The whole line: the option, the value and the way on, nothing more.
+TEST(StartupOptions, BadOptionLinesAreShort) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--foo"}, "unknown option \"--foo\"; see 'karvo --help'"},
+        {{"--sim-state=x"}, "--sim-state: bad value \"x\"; accepted: ready, not-ready, stuck or hung; see 'karvo --help'"},
+        {{"--port", "comedi:"},
+         "--port: bad value \"comedi:\"; accepted: sim, direct, comedi[:DEV[:SUB]] or a port file such as "
+         "/dev/port; see 'karvo --help'"},
+        {{"--trace-limit"},
+         "--trace-limit needs a value: a size such as 64M: digits with k, M or G, at least 1k; see 'karvo --help'"},
+    };
+    for (const auto& c : cases) {
+        STARTUP_OPTIONS options;
+        std::string message;
+        EXPECT_EQ(Parse(c.args, &options, &message), STARTUP_BAD_OPTION);
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+// The row of option in --help: its first line and the lines that go on
+// with its description.
+std::string UsageRow(const std::string& usage, const std::string& option) {
+    std::istringstream lines(usage);
+    std::string line;
+    std::string row;
+    while (std::getline(lines, line)) {
+        if (!row.empty() && line.rfind(std::string(USAGE_TEXT_COLUMN, ' '), 0) != 0) {
+            break;
+        }
+        if (!row.empty() || line.rfind("  " + option + " ", 0) == 0 || line == "  " + option) {
+            row += line + "\n";
+        }
+    }
+    return row;
+}
+
+TEST(StartupOptions, UsageHasARowPerOptionAndNamesTheDefaultTransport) {
     const std::string usage = StartupUsage("karvo");
-    for (const char* option : {"--port", "--base", "--trace", "--sim-signal", "--sim-state", "--help", "--version"}) {
+    for (const char* option : {"--port", "--base", "--trace", "--sim-signal", "--sim-state", "-h, --help",
+                               "-V, --version"}) {
         SCOPED_TRACE(option);
-        const size_t at = usage.find(std::string("  ") + option + " ");
-        ASSERT_NE(at, std::string::npos);
-        const size_t end = usage.find('\n', at);
-        const std::string line = usage.substr(at, end - at);
-        EXPECT_EQ(usage.find(std::string("  ") + option + " ", at + 1), std::string::npos);
+        const std::string row = UsageRow(usage, option);
+        ASSERT_FALSE(row.empty()) << usage;
+        EXPECT_EQ(usage.find("  " + std::string(option) + " ", usage.find(row) + 1), std::string::npos);
         if (std::string(option) == "--port") {
-            EXPECT_NE(line.find("simulated card (default)"), std::string::npos) << line;
+            EXPECT_NE(row.find("simulated card\n" + std::string(USAGE_TEXT_COLUMN, ' ') + "(default)"),
+                      std::string::npos)
+                << row;
         }
         if (std::string(option) == "--base") {
-            EXPECT_NE(line.find("hexadecimal"), std::string::npos) << line;
+            EXPECT_NE(row.find("hexadecimal"), std::string::npos) << row;
         }
     }
     EXPECT_EQ(usage.rfind("Usage: karvo [options]\n", 0), 0u);
     EXPECT_EQ(StartupUsage("./kar\nvo").rfind("Usage: \"./kar\\nvo\" [options]\n", 0), 0u);
+}
+
+// A description wraps between its words, each line within 80 columns and
+// every line of it in the one column; a form too wide for its column
+// stands alone above its description.
+TEST(StartupOptions, UsageRowsWrapIntoTheirColumn) {
+    std::string text;
+    AppendUsageRow(&text, "--short", "one two");
+    AppendUsageRow(&text, "--a-form-far-too-wide-for-it", std::vector<std::string>{"50 mV,", "5 mV"});
+    const std::string indent(USAGE_TEXT_COLUMN, ' ');
+    AppendUsageRow(&text, "--long", std::string(40, 'a') + " \u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4 " + std::string(3, 'b'));
+    EXPECT_EQ(text, "  --short" + std::string(USAGE_TEXT_COLUMN - 9, ' ') + "one two\n" +
+                        "  --a-form-far-too-wide-for-it\n" + indent + "50 mV, 5 mV\n" +
+                        "  --long" + std::string(USAGE_TEXT_COLUMN - 8, ' ') + std::string(40, 'a') +
+                        // 40 + 1 + 11 characters (62 bytes) fill the 52 columns after the column
+                        " \u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\n" +
+                        indent + "bbb\n");
 }
 
 // The program's own name whatever it was started as, and the project's
@@ -186,7 +251,7 @@ TEST(StartupOptions, ATraceDescriptorMustBeOpenAtTheStart) {
         EXPECT_EQ(Parse({"--trace", path}, &options, &message), STARTUP_BAD_OPTION);
         EXPECT_EQ(message, "--trace \"" + path + "\": descriptor " + std::to_string(own) +
                                " was not open when the program started; name a file, or a descriptor the shell "
-                               "opens for it (--trace /dev/fd/3 3>FILE)");
+                               "opens for it (--trace /dev/fd/3 3>FILE); see 'karvo --help'");
     }
     close(own);
     STARTUP_OPTIONS options;
@@ -195,7 +260,7 @@ TEST(StartupOptions, ATraceDescriptorMustBeOpenAtTheStart) {
                               "/proc/self/fd/2/."}) {
         EXPECT_EQ(Parse({"--trace", other}, &options, &message), STARTUP_BAD_OPTION) << other;
         EXPECT_EQ(message, "--trace \"" + std::string(other) + "\": a descriptor is named only as /dev/fd/N, "
-                           "/proc/self/fd/N, /dev/stdout or /dev/stderr");
+                           "/proc/self/fd/N, /dev/stdout or /dev/stderr; see 'karvo --help'");
     }
     EXPECT_EQ(Parse({"--trace", "/proc/self/status-trace"}, &options, &message), STARTUP_OK) << message;
     EXPECT_EQ(Parse({"--trace", "/dev/stderr"}, &options, &message), STARTUP_OK) << message;
