@@ -14,7 +14,8 @@ PREFIX="$E2E_WORK/prefix"
 cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$E2E_WORK/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$E2E_WORK/install.log")"
 for file in bin/karvo libexec/karvo-scan/karvo-clipkeeper share/karvo-scan/karvo.html \
-    share/applications/karvo-scan.desktop share/icons/hicolor/scalable/apps/karvo-scan.svg; do
+    share/applications/karvo-scan.desktop share/icons/hicolor/scalable/apps/karvo-scan.svg \
+    share/bash-completion/completions/karvo share/bash-completion/completions/karvo-read; do
     [ -f "$PREFIX/$file" ] || fail "the installation has no $file"
 done
 KEEPER="$PREFIX/libexec/karvo-scan/karvo-clipkeeper"

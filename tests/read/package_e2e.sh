@@ -110,6 +110,18 @@ SCAN_FILES="/usr/bin/karvo /usr/libexec/karvo-scan/karvo-clipkeeper /usr/share/m
     /usr/share/doc/karvo-scan/copyright /usr/share/doc/karvo-scan/changelog.Debian.gz"
 READ_FILES="/usr/bin/karvo-read /usr/share/man/man1/karvo-read.1.gz
     /usr/share/doc/karvo-read/copyright /usr/share/doc/karvo-read/changelog.Debian.gz"
+# Each program's bash completion, where bash-completion itself says it looks.
+COMPLETIONS=$(pkg-config --variable=completionsdir bash-completion 2>/dev/null) ||
+    fail "pkg-config knows no bash-completion (Debian: apt-get install bash-completion)"
+SCAN_FILES+=" $COMPLETIONS/karvo"
+READ_FILES+=" $COMPLETIONS/karvo-read"
+# completes PROGRAM: bash-completion's loader finds the installed
+# completion of PROGRAM by its name.
+completes() {
+    [ "$(bash --norc --noprofile -c ". /usr/share/bash-completion/bash_completion
+        __load_completion $1 && complete -p $1" 2>&1)" = "complete -F _karvo $1" ] ||
+        fail "bash-completion does not load an installed completion of $1"
+}
 
 install_alone() {
     local package=$1 deb=${DEB[$1]}
@@ -157,6 +169,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY timeout 60 \
 python3 "$HERE/read_csv_check.py" "$WORK/ramp.csv" 12 2 2 0.01 0 >/dev/null ||
     fail "the installed karvo-read's CSV is not the ramp"
 [ "$(/usr/bin/karvo-read --version)" = "karvo-read (KARVO-Scan) $version" ] || fail "/usr/bin/karvo-read --version"
+completes karvo-read
 loaded=$(ldd /usr/bin/karvo-read | awk '{print $1}')
 printf '%s\n' "$loaded" | grep -Ei "$WINDOW_LIBS" | grep -q . &&
     fail "/usr/bin/karvo-read loads window libraries: $(printf '%s\n' "$loaded" | grep -Ei "$WINDOW_LIBS" | paste -sd ' ')"
@@ -171,6 +184,7 @@ grep -q "setcap cap_sys_rawio+ep /usr/bin/karvo" /usr/share/karvo-scan/karvo.htm
     fail "the installed help page does not name /usr/bin/karvo"
 /usr/bin/karvo --help >"$WORK/help" 2>&1 || fail "/usr/bin/karvo --help: exit $?"
 [ "$(/usr/bin/karvo --version)" = "karvo (KARVO-Scan) $version" ] || fail "/usr/bin/karvo --version"
+completes karvo
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
     env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a bash -c '
         /usr/bin/karvo >/dev/null 2>&1 &
