@@ -65,5 +65,6 @@ inline bool ReadsSeveralFrames(const READ_OPTIONS& options) { return options.fra
 // by %.
 std::string PictureName(const std::string& pattern, uint64_t frame);
 
-// The text of --help: the start-up options, karvo-read's own, the exit codes.
+// The text of --help: the start-up options, karvo-read's own, the labels and
+// the exit codes.
 std::string ReadUsage(const char* programName);

@@ -110,10 +110,17 @@ expect 'karvo --sim-state ' ready not-ready stuck hung
 expect 'karvo --sim-state n' not-ready
 expect 'karvo --base '
 expect 'karvo-read --frames '
-expect 'karvo-read --channel ' 1 2 12
+# The fixed values that --help shows in an option's form (1|2|12) are all
+# offered, and only they.
+for option in --channel --format --focus; do
+    form=$("$KARVO_READ" --help | sed -n "s/^  $option \([^ ]*|[^ ]*\).*/\1/p")
+    [ -n "$form" ] || fail "karvo-read --help shows no values of $option"
+    IFS='|' read -r -a values <<<"$form"
+    expect "karvo-read $option " "${values[@]}"
+    expect "karvo-read $option=" "${values[@]}"
+done
 expect 'build/read/karvo-read --channel=1' 1 12
-expect 'karvo-read --format ' table csv raw
-expect 'karvo-read --focus=' 1 2 3
+expect 'karvo-read --format t' table
 expect 'karvo-read --png ' a.png folder
 expect 'karvo-read -o ' - folder port-file trace.txt a.png b.txt
 # The labels: escaped for the shell, or inside the quote the user opened;
