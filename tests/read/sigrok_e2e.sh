@@ -105,15 +105,31 @@ XVFB_PID=$!
 for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$WORK/display")"
-(cd "$WORK" && exec pulseview -l 5 -i view.sr) >"$WORK/pulseview.log" 2>&1 &
-PULSEVIEW_PID=$!
 windows() { xwininfo -root -tree 2>/dev/null | grep -F 'PulseView'; }
-for _ in $(seq 300); do
-    grep -q '^Acquisition took' "$WORK/pulseview.log" && windows | grep -qF '"view.sr - PulseView"' && break
-    kill -0 "$PULSEVIEW_PID" 2>/dev/null || fail "PulseView ended: $(tail -n 20 "$WORK/pulseview.log")"
-    sleep 0.1
+# PulseView 0.4.2 may abort on a race of its own: its view asks for the
+# time span of a channel whose samples its acquisition thread has not
+# added yet (an assertion in View::get_time_extents). That abort alone is
+# tried again, on a fresh settings folder; any other end fails.
+RACE="get_time_extents() const: Assertion \`*left_time < *right_time' failed."
+for attempt in 1 2 3; do
+    rm -rf "$XDG_CONFIG_HOME/sigrok"
+    (cd "$WORK" && exec pulseview -l 5 -i view.sr) >"$WORK/pulseview.log" 2>&1 &
+    PULSEVIEW_PID=$!
+    opened=0
+    for _ in $(seq 300); do
+        grep -q '^Acquisition took' "$WORK/pulseview.log" && windows | grep -qF '"view.sr - PulseView"' &&
+            { opened=1; break; }
+        kill -0 "$PULSEVIEW_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ "$opened" -eq 1 ] && sleep 2  # room for an error box that follows the acquisition
+    kill -0 "$PULSEVIEW_PID" 2>/dev/null && break
+    wait "$PULSEVIEW_PID"
+    PULSEVIEW_PID=""
+    grep -qF "$RACE" "$WORK/pulseview.log" && [ "$attempt" -lt 3 ] ||
+        fail "PulseView ended: $(grep -v '^sr: \|^srd: \|^ - \|^Setting' "$WORK/pulseview.log" | tail -n 20)"
+    echo "PulseView aborted on its own race (attempt $attempt); once more"
 done
-sleep 2  # room for an error box that follows the acquisition
 log=$WORK/pulseview.log
 windows | grep -qF '"view.sr - PulseView"' || fail "no PulseView window for view.sr: $(windows)"
 for channel in 1 2; do
