@@ -44,9 +44,13 @@ CASES
 # A folder where the user may not make new files, holding an earlier
 # picture the user may write: exit 1 before the first frame, the picture
 # byte for byte as it was, nothing new in the folder.
+# As root, the user is nobody, with a copy of the program where nobody reaches it.
 as_user() { "$@"; }
+USER_KARVO_READ=$KARVO_READ
 if [ "$(id -u)" -eq 0 ]; then
     as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; }
+    USER_KARVO_READ=$WORK/karvo-read
+    cp "$KARVO_READ" "$USER_KARVO_READ"
 fi
 mkdir "$WORK/locked"
 kr --png "$WORK/locked/old.png" -o /dev/null || fail "the earlier picture: exit $?"
@@ -56,7 +60,7 @@ chmod 666 "$WORK/locked/old.png" "$WORK/locked/old.sr"
 chmod 555 "$WORK/locked"
 while read -r args; do
     # shellcheck disable=SC2086 # the case's words
-    as_user env -u DISPLAY timeout -k 2 20 "$KARVO_READ" --sim-signal ramp $args 2>"$WORK/err"; rc=$?
+    as_user env -u DISPLAY timeout -k 2 20 "$USER_KARVO_READ" --sim-signal ramp $args 2>"$WORK/err"; rc=$?
     [ "$rc" -eq 1 ] || fail "$args in a locked folder: exit $rc, expected 1"
     grep -q "^karvo-read: cannot write the .*\"$WORK/locked/old\.[a-z]*\": no new file can be made beside it: Permission denied\. Choose a directory you can write to\.$" \
         "$WORK/err" || fail "$args in a locked folder: $(cat "$WORK/err")"

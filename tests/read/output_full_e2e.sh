@@ -63,8 +63,9 @@ cmp -s "$DISK/frame.sr" "$DISK/../earlier.sr" || fail "the earlier session file 
 # may write the earlier picture: no new picture is written in its place,
 # which the full disk would tear, and the run stops before its first frame.
 if [ "$(id -u)" -eq 0 ]; then
+    cp "$KR" "$DISK/../karvo-read"  # where nobody reaches it
     chmod 666 "$DISK/frame.png" && chmod 555 "$DISK"
-    setpriv --reuid=65534 --regid=65534 --clear-groups -- env -u DISPLAY timeout 60 "$KR" --sim-signal ramp \
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- env -u DISPLAY timeout 60 "$DISK/../karvo-read" --sim-signal ramp \
         --format csv -o /dev/null --png "$DISK/frame.png" 2>"$DISK/../err"; rc=$?
     chmod 755 "$DISK"
     [ "$rc" -eq 1 ] || fail "a PNG in a locked folder on a full disk: exit $rc, expected 1"
