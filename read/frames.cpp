@@ -142,6 +142,8 @@ void FormatFrame(const FRAME_FORMAT& format, uint64_t frame, int64_t utcMs, cons
     case READ_FORMAT_RAW:
         FormatRawFrame(ch1, ch2, out);
         return;
+    case READ_FORMAT_SR:
+        return;  // each frame a file of its own (read/session)
     }
 }
 

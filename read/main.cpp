@@ -85,8 +85,11 @@ int main(int argc, char** argv) {
     }
     PpiBase = options.base;
 
+    // Each frame's own files are made beside their names: where that
+    // cannot be, the run stops before its first frame.
     READ_OUTPUT output;
-    if (!OpenReadOutput(readOptions.output, &output, &message)) {
+    if (!CheckFrameFiles(readOptions, &message) ||
+        (readOptions.format != READ_FORMAT_SR && !OpenReadOutput(readOptions.output, &output, &message))) {
         PrintLine(message);
         AbandonStartupPort();
         return READ_FAILED;

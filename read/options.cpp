@@ -36,8 +36,9 @@ const READ_OPTION_ROW READ_OPTION_ROWS[] = {
     {RO_V_DIV1, "--v-div1", "LABEL", nullptr, "volts per division of channel 1 (default 2 V)"},
     {RO_V_DIV2, "--v-div2", "LABEL", nullptr, "volts per division of channel 2 (default 2 V)"},
     {RO_TIME_DIV, "--time-div", "LABEL", nullptr, "time per division (default 10 ms)"},
-    {RO_FORMAT, "--format", "table|csv|raw", "table, csv or raw",
-     "table: the text copy's bytes (default); csv; raw: the 2048 bytes as read"},
+    {RO_FORMAT, "--format", "table|csv|raw|sr", "table, csv, raw or sr",
+     "table: the text copy's bytes (default); csv; raw: the 2048 bytes as read; sr: a sigrok session "
+     "file of each frame, into -o FILE (%d as for --png)"},
     {RO_DECIMAL_COMMA, "--decimal-comma", nullptr, "--decimal-comma alone, without a value",
      "csv with ';' between fields and decimal commas, as German spreadsheets read it"},
     {RO_OUTPUT_SHORT, "-o", "FILE", "the path of a file to write, or - for standard output",
@@ -207,6 +208,7 @@ int ApplyReadOption(const READ_OPTION_ROW& row, const std::string& value, READ_O
         if (value == "table") options->format = READ_FORMAT_TABLE;
         else if (value == "csv") options->format = READ_FORMAT_CSV;
         else if (value == "raw") options->format = READ_FORMAT_RAW;
+        else if (value == "sr") options->format = READ_FORMAT_SR;
         else return BadValue(row, value, message);
         break;
     case RO_OUTPUT_SHORT:
@@ -266,6 +268,19 @@ int CountFrameNumbers(const std::string& pattern) {
     return count;
 }
 
+// A file of each frame: one %d for the frame number when there are several.
+bool CheckFramePattern(const char* option, const std::string& pattern, const char* extension,
+                       const READ_OPTIONS& options, std::string* message) {
+    const int numbers = CountFrameNumbers(pattern);
+    if (numbers >= 0 && numbers <= 1 && (!ReadsSeveralFrames(options) || numbers == 1)) {
+        return true;
+    }
+    *message = std::string(option) + ": bad value " + QuotedName(pattern) +
+               "; accepted: a file name with one %d for the frame number, such as frame-%d." + extension +
+               " (needed with more than one frame; % otherwise only as %%)";
+    return false;
+}
+
 }  // namespace
 
 int ParseReadOption(int argc, char** argv, int* i, void* context, std::string* message) {
@@ -296,12 +311,15 @@ int CheckReadOptions(const READ_OPTIONS& options, std::string* message) {
         *message = options.pictureOption + " is for the --png picture; give --png FILE as well";
         return STARTUP_BAD_OPTION;
     }
-    if (!options.png.empty()) {
-        const int numbers = CountFrameNumbers(options.png);
-        if (numbers < 0 || numbers > 1 || (ReadsSeveralFrames(options) && numbers != 1)) {
-            *message = "--png: bad value " + QuotedName(options.png) +
-                       "; accepted: a file name with one %d for the frame number, such as frame-%d.png "
-                       "(needed with more than one frame; % otherwise only as %%)";
+    if (!options.png.empty() && !CheckFramePattern("--png", options.png, "png", options, message)) {
+        return STARTUP_BAD_OPTION;
+    }
+    if (options.format == READ_FORMAT_SR) {
+        if (options.output.empty() || options.output == "-") {
+            *message = "--format sr writes a file of each frame, not a stream; give -o FILE.sr as well";
+            return STARTUP_BAD_OPTION;
+        }
+        if (!CheckFramePattern("-o", options.output, "sr", options, message)) {
             return STARTUP_BAD_OPTION;
         }
     }

@@ -14,6 +14,7 @@ enum READ_FORMAT {
     READ_FORMAT_TABLE,  // the bytes of "Kopieren als Text"
     READ_FORMAT_CSV,    // RFC 4180 with decimal points, or ';' and decimal commas
     READ_FORMAT_RAW,    // the 2048 bytes as read
+    READ_FORMAT_SR,     // a sigrok session file of each frame, in files of their own
 };
 
 // Exit codes of karvo-read; 0, 1 and 2 are those of the start-up stage.
@@ -38,7 +39,7 @@ struct READ_OPTIONS {
     int16_t timeDivIndex = TimeDivIndex;
     READ_FORMAT format = READ_FORMAT_TABLE;
     bool decimalComma = false;  // CSV: ';' between fields, ',' in numbers
-    std::string output;       // empty or "-": standard output
+    std::string output;       // empty or "-": standard output; --format sr: the files' name, as png
     std::string png;          // empty: no picture
     bool blackWhite = false;
     int focus = 1;            // trace width in pixels
@@ -61,8 +62,8 @@ int CheckReadOptions(const READ_OPTIONS& options, std::string* message);
 // Whether the run has more than one frame (numbered frames, waiting).
 inline bool ReadsSeveralFrames(const READ_OPTIONS& options) { return options.frames != 1; }
 
-// The PNG name of a frame: the one %d replaced by the frame number, %%
-// by %.
+// The PNG or session file name of a frame: the one %d replaced by the
+// frame number, %% by %.
 std::string PictureName(const std::string& pattern, uint64_t frame);
 
 // The text of --help: the start-up options, karvo-read's own, the labels and

@@ -1,8 +1,11 @@
 // The run loop. A frame is one AcquireScan: its start is the frame's time,
 // and the next frame is due an interval after it. A not-ready instrument is
 // asked again every 10 ms at most, until --timeout gives up; a signal is
-// looked at only between frames, so every frame written is whole.
+// looked at only between frames and held back during a frame's write, so
+// every frame written is whole.
 #include "read/run.h"
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <csignal>
@@ -13,6 +16,7 @@
 #include "link/scope.h"
 #include "read/frames.h"
 #include "read/picture.h"
+#include "read/session.h"
 
 namespace {
 
@@ -50,6 +54,26 @@ void SystemSleepUntilUs(void* context, uint64_t us) {
     nanosleep(&pause, nullptr);  // EINTR: a signal, the caller looks
 }
 
+// SIGINT, SIGTERM and SIGHUP held back while it lives; those that came
+// meanwhile arrive when it ends.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGINT);
+        sigaddset(&stop, SIGTERM);
+        sigaddset(&stop, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &stop, &before_);
+    }
+    ~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
 enum ACQUIRE_RESULT { ACQUIRED, NOT_READY, GAVE_UP, STOPPED };
 
 class ReadRun {
@@ -64,6 +88,8 @@ private:
     ACQUIRE_RESULT AcquireWhenReady(BOOL (*request)(), bool wait, uint64_t* startUs, int64_t* utcMs);
     bool SleepUntil(uint64_t us);
     bool Write(const std::string& bytes);
+    bool WriteFrame(const FRAME_FORMAT& format, uint64_t frame, int64_t utcMs, const std::string& header,
+                    std::string* bytes);
     void Message(const std::string& text);
     void Progress(bool last);
     int NotReady(ACQUIRE_RESULT result);
@@ -182,6 +208,34 @@ bool ReadRun::Write(const std::string& bytes) {
     return false;
 }
 
+// The data, the session file and the picture of one frame. The stop
+// signals wait until all are whole: a second one, which ends the program,
+// too.
+bool ReadRun::WriteFrame(const FRAME_FORMAT& format, uint64_t frame, int64_t utcMs, const std::string& header,
+                         std::string* bytes) {
+    const StopSignalsHeld held;
+    std::string message;
+    if (options_.format == READ_FORMAT_SR) {
+        if (!WriteFrameSession(options_, PictureName(options_.output, frame), Ch1Samples, Ch2Samples, &message)) {
+            Message(message);
+            failed_ = READ_FAILED;
+            return false;
+        }
+    } else {
+        *bytes = framesDone_ == 0 ? header : "";
+        FormatFrame(format, frame, utcMs, Ch1Samples, Ch2Samples, bytes);
+        if (!Write(*bytes)) {
+            return false;
+        }
+    }
+    if (!options_.png.empty() && !WriteFramePicture(options_, PictureName(options_.png, frame), &message)) {
+        Message(message);
+        failed_ = READ_FAILED;
+        return false;
+    }
+    return true;
+}
+
 int ReadRun::NotReady(ACQUIRE_RESULT result) {
     std::string text = "HM 305 NOT READY: RFR not lit";
     if (result == GAVE_UP) {
@@ -265,18 +319,8 @@ int ReadRun::Readouts() {
         if (LastRequestTimedOut()) {
             ++framesTimedOut_;
         }
-        bytes = framesDone_ == 0 ? header : "";
-        FormatFrame(format, frame, utcMs, Ch1Samples, Ch2Samples, &bytes);
-        if (!Write(bytes)) {
+        if (!WriteFrame(format, frame, utcMs, header, &bytes)) {
             break;
-        }
-        if (!options_.png.empty()) {
-            std::string message;
-            if (!WriteFramePicture(options_, PictureName(options_.png, frame), &message)) {
-                Message(message);
-                failed_ = READ_FAILED;
-                break;
-            }
         }
         if (framesDone_ == 0) {
             firstFrameStartUs_ = startUs;
@@ -315,17 +359,28 @@ void InstallReadSignals() {
     stop.sa_handler = OnStopSignal;
     sigemptyset(&stop.sa_mask);
     // Writes go on after the handler; a second signal ends the program
-    // at once, for a user who will not wait for a hung instrument.
+    // at once, for a user who will not wait for a hung instrument, but
+    // never inside a frame's write (StopSignalsHeld).
     stop.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGHUP, &stop, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f, LimitFSIZE=) then refuses the write
+    // with EFBIG, which is cut back and told as any failed write.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 int ReadStopSignal() { return StopSignal; }
 
 void ClearReadStop() { StopSignal = 0; }
+
+bool CheckFrameFiles(const READ_OPTIONS& options, std::string* message) {
+    if (options.format == READ_FORMAT_SR && !CheckFrameSession(PictureName(options.output, 0), message)) {
+        return false;
+    }
+    return options.png.empty() || CheckFramePicture(PictureName(options.png, 0), message);
+}
 
 int RunReadouts(const READ_RUN& run) {
     ReadRun readRun(run);

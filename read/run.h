@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "read/options.h"
 #include "read/output.h"
@@ -31,11 +32,16 @@ struct READ_RUN {
 };
 
 // SIGINT, SIGTERM and SIGHUP ask the run to stop (a second one ends the program at
-// once); SIGPIPE is ignored so that a closed pipe is a write error.
+// once, but never inside a frame's write); SIGPIPE and SIGXFSZ are ignored so
+// that a closed pipe or a file-size limit is a write error.
 void InstallReadSignals();
 // The signal that asked for a stop, 0 when none did.
 int ReadStopSignal();
 void ClearReadStop();
+
+// Whether the files of each frame (the session file, the PNG) can be made,
+// looked at for the first frame's names before the run: false with one line.
+bool CheckFrameFiles(const READ_OPTIONS& options, std::string* message);
 
 // Reads into Ch1Samples and Ch2Samples, which the caller has set.
 int RunReadouts(const READ_RUN& run);

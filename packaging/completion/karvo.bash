@@ -93,7 +93,7 @@ _karvo()
                 return
                 ;;
             --format)
-                _karvo_words 'table csv raw'
+                _karvo_words 'table csv raw sr'
                 return
                 ;;
             --focus)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # karvo-read's outputs on a disk that fills: a small tmpfs of the test's
 # own, in a private mount namespace. The data file holds whole frames
-# only, a PNG that does not fit leaves nothing behind (an earlier one of
-# that name stays), and the run ends with exit 1 and the system's reason.
+# only, a PNG or session file that does not fit leaves nothing behind (an
+# earlier one of that name stays), and the run ends with exit 1 and the
+# system's reason.
 # Skipped (77) where no mount namespace can be made.
 set -u
 KARVO_READ=${1:?usage: $0 PATH-OF-KARVO-READ}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-read-full.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
+chmod 755 "$WORK"  # the unprivileged user of the locked folder reaches into it
 
 if ! unshare -m --propagation private mount -t tmpfs -o size=64k tmpfs "$WORK" 2>/dev/null; then
     echo "SKIP: no private mount namespace with a tmpfs (unshare -m needs root)"
@@ -44,6 +46,33 @@ cmp -s "$DISK/frame.png" "$DISK/../earlier.png" || fail "the earlier PNG was cha
 [ "$(ls "$DISK")" = "$(printf 'filler\nframe.png')" ] || fail "a partial PNG was left: $(ls "$DISK" | tr '\n' ' ')"
 kr --png "$DISK/new.png" -o /dev/null; rc=$?
 [ "$rc" -eq 1 ] && [ ! -e "$DISK/new.png" ] || fail "a new PNG that does not fit: exit $rc, $(ls "$DISK" | tr '\n' ' ')"
+
+# A session file that does not fit: the same, on a disk filled to the last block.
+rm -f "$DISK/new.png" "$DISK/filler"
+kr --format sr -o "$DISK/frame.sr" || fail "a session file on a disk with room: exit $?"
+cp "$DISK/frame.sr" "$DISK/../earlier.sr"
+head -c $((96 * 1024)) /dev/zero >"$DISK/filler" 2>/dev/null
+kr --sim-signal ramp --format sr -o "$DISK/frame.sr"; rc=$?
+[ "$rc" -eq 1 ] || fail "a session file on a full disk: exit $rc, expected 1"
+grep -q "^karvo-read: cannot write the sigrok session \"$DISK/frame.sr\": No space left on device$" "$DISK/../err" ||
+    fail "a session file on a full disk: not the system's reason"
+cmp -s "$DISK/frame.sr" "$DISK/../earlier.sr" || fail "the earlier session file was changed"
+[ "$(ls "$DISK" | tr '\n' ' ')" = "filler frame.png frame.sr " ] || fail "a partial file was left: $(ls "$DISK" | tr '\n' ' ')"
+
+# On the full disk, in a folder where the user may make no new file but
+# may write the earlier picture: no new picture is written in its place,
+# which the full disk would tear, and the run stops before its first frame.
+if [ "$(id -u)" -eq 0 ]; then
+    cp "$KR" "$DISK/../karvo-read"  # where nobody reaches it
+    chmod 666 "$DISK/frame.png" && chmod 555 "$DISK"
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- env -u DISPLAY timeout 60 "$DISK/../karvo-read" --sim-signal ramp \
+        --format csv -o /dev/null --png "$DISK/frame.png" 2>"$DISK/../err"; rc=$?
+    chmod 755 "$DISK"
+    [ "$rc" -eq 1 ] || fail "a PNG in a locked folder on a full disk: exit $rc, expected 1"
+    grep -q "^karvo-read: cannot write the PNG \"$DISK/frame.png\": no new file can be made beside it: Permission denied" \
+        "$DISK/../err" || fail "a PNG in a locked folder on a full disk: not the reason"
+    cmp -s "$DISK/frame.png" "$DISK/../earlier.png" || fail "the earlier PNG in the locked folder was changed"
+fi
 CASES
 rc=$?
 [ "$rc" -eq 0 ] && echo PASS

@@ -94,7 +94,7 @@ depends() { dpkg-deb -f "${DEB[$1]}" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libcomedi0 qt6-qpa-plugins qt6-wayland; do
     depends karvo-scan | grep -qx "$lib" || fail "karvo-scan does not depend on $lib: $(depends karvo-scan | paste -sd ' ')"
 done
-for lib in libc6 libstdc++6 libcomedi0; do
+for lib in libc6 libstdc++6 libcomedi0 libzip4; do
     depends karvo-read | grep -qx "$lib" || fail "karvo-read does not depend on $lib: $(depends karvo-read | paste -sd ' ')"
 done
 # karvo-read needs no window system: neither Qt nor any X, Wayland or GL

@@ -103,9 +103,12 @@ TEST_F(ReadPictureTest, AFileThatCannotBeMadeIsNamedWithTheReason) {
     std::string message;
     const int objects = LiveGdiObjectCount();
     EXPECT_FALSE(WriteFramePicture(options, "/nonexistent-folder/a.png", &message));
-    EXPECT_EQ(message, "cannot write the PNG \"/nonexistent-folder/a.png\": No such file or directory");
+    EXPECT_EQ(message, "cannot write the PNG \"/nonexistent-folder/a.png\": no new file can be made beside it: "
+                       "No such file or directory. Choose a directory you can write to.");
+    // A device is never written to: the picture goes only into a file of its own.
     EXPECT_FALSE(WriteFramePicture(options, "/dev/full", &message));
-    EXPECT_EQ(message, "cannot write the PNG \"/dev/full\": No space left on device");
+    EXPECT_EQ(message, "cannot write the PNG \"/dev/full\": not a regular file. It goes only into a file of its own; "
+                       "name a new file or a regular one.");
     EXPECT_EQ(LiveGdiObjectCount(), objects);  // the bitmap and the DC are gone again
 }
 
