@@ -35,8 +35,8 @@ endfunction()
 
 # Installs the documents of one package under CMAKE_INSTALL_PREFIX:
 # KARVO_MAN_PAGES (templates in docs/man, gzipped), the help page when
-# KARVO_HELP_PAGE is set, and share/doc/KARVO_PACKAGE with the copyright and
-# the gzipped changelog, and under /usr lintian's overrides. KARVO_WORK is a folder of the build tree for what
+# KARVO_HELP_PAGE is set, and share/doc/KARVO_PACKAGE with the copyright,
+# the gzipped changelog and (when KARVO_README is set) the gzipped README, and under /usr lintian's overrides. KARVO_WORK is a folder of the build tree for what
 # is made on the way.
 function(karvo_install_docs)
   set(prefix "${CMAKE_INSTALL_PREFIX}")
@@ -59,6 +59,12 @@ function(karvo_install_docs)
   configure_file("${KARVO_SOURCE}/packaging/copyright.in" "${work}/copyright" @ONLY)
   file(INSTALL "${work}/copyright" "${work}/changelog.Debian.gz"
     DESTINATION "${datadir}/doc/${KARVO_PACKAGE}")
+  # The README, which the messages, the help page and the manual page point
+  # to, gzipped as Debian keeps its documents.
+  if(KARVO_README)
+    karvo_gzip("${KARVO_SOURCE}/README.md" "${work}/README.md.gz")
+    file(INSTALL "${work}/README.md.gz" DESTINATION "${datadir}/doc/${KARVO_PACKAGE}")
+  endif()
   # lintian reads its overrides only from the system's own /usr.
   if(datadir STREQUAL "/usr/share")
     configure_file("${KARVO_SOURCE}/packaging/lintian-overrides.in" "${work}/lintian-overrides" @ONLY)

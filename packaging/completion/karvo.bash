@@ -119,6 +119,7 @@ _karvo()
 
     local options=$_KARVO_STARTUP_OPTIONS
     [[ $program == karvo-read ]] && options+=" $_KARVO_READ_OPTIONS"
+    [[ $program == karvo ]] && options+=" --desktop"
     _karvo_words "$options"
 } &&
     complete -F _karvo karvo karvo-read

@@ -9,6 +9,7 @@
 #include <comedilib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -21,11 +22,15 @@ constexpr uint16_t PPI_CONTROL_OFFSET = 3;   // the control register, from the b
 constexpr uint8_t FAILED_READ_VALUE = 0x00;  // no ready bit, no data
 constexpr uint8_t UNREADABLE_VALUE = 0xFF;   // the control register, or a port beyond the card: the bus floats
 
-const char* const ATTACH_REMEDY =
-    "Attach the card's 8255 to a Comedi device: for an ISA card at 0x300, as root, modprobe comedi "
-    "comedi_num_legacy_minors=4 && modprobe 8255 && comedi_config /dev/comedi0 8255 0x300 (at every boot, "
-    "as the README shows); a PCI or PCIe 8255 board's own Comedi driver attaches it when it loads. "
-    "comedi_board_info lists a device's subdevices.";
+// The card's own base goes into comedi_config, as its jumpers set it.
+std::string AttachRemedy(uint16_t base) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", base);
+    return std::string("Attach the card's 8255 to a Comedi device: for an ISA card at ") + hex +
+           ", as root, modprobe comedi comedi_num_legacy_minors=4 && modprobe 8255 && comedi_config /dev/comedi0 "
+           "8255 " + hex + " (at every boot: man " + PortMessageProgram() + " shows how); a PCI or PCIe 8255 "
+           "board's own Comedi driver attaches it when it loads. comedi_board_info lists a device's subdevices.";
+}
 const char* const GROUP_REMEDY =
     "Join the group iocard, which owns /dev/comedi* (sudo usermod -aG iocard $USER), then log out and in "
     "again.";
@@ -140,13 +145,13 @@ void QueryDirections(COMEDI_PORT* port) {
 }
 
 // Why a device could not be opened, and what to do.
-void OpenProblem(int error, std::string* reason, std::string* remedy) {
+void OpenProblem(int error, uint16_t base, std::string* reason, std::string* remedy) {
     *reason = ErrorText(error);
     if (error == EACCES || error == EPERM) {
         *remedy = GROUP_REMEDY;
     } else if (error == ENODEV || error == ENOENT || error == ENXIO) {
         *reason += error == ENODEV ? " (no board is attached to it)" : "";
-        *remedy = ATTACH_REMEDY;
+        *remedy = AttachRemedy(base);
     } else {
         *remedy = "Check that it is a Comedi device (comedi_board_info names its board), or use --port sim.";
     }
@@ -154,11 +159,11 @@ void OpenProblem(int error, std::string* reason, std::string* remedy) {
 
 // Opens path and finds its 8255 subdevice (the one given, or the first).
 // On failure returns nullptr with the reason and the remedy.
-comedi_t* OpenDevice(const std::string& path, const COMEDI_PORT_FORM& form, unsigned* subdevice,
+comedi_t* OpenDevice(const std::string& path, const COMEDI_PORT_FORM& form, uint16_t base, unsigned* subdevice,
                      std::string* reason, std::string* remedy) {
     comedi_t* device = comedi_open(path.c_str());
     if (device == nullptr) {
-        OpenProblem(LastError(), reason, remedy);
+        OpenProblem(LastError(), base, reason, remedy);
         return nullptr;
     }
     if (form.subdeviceGiven ? Is8255Subdevice(device, form.subdevice) : Find8255Subdevice(device, subdevice)) {
@@ -173,7 +178,7 @@ comedi_t* OpenDevice(const std::string& path, const COMEDI_PORT_FORM& form, unsi
                         ") is not an 8255 of 24 digital channels"
                   : "its board " + board + " has no 8255 subdevice of 24 digital channels";
     *remedy = std::string(form.subdeviceGiven ? "Name the 8255 subdevice (comedi_board_info lists them), or "
-                                              : "") + ATTACH_REMEDY;
+                                              : "") + AttachRemedy(base);
     comedi_close(device);
     return nullptr;
 }
@@ -193,7 +198,7 @@ bool OpenComediPort(const COMEDI_PORT_FORM& form, uint16_t base, PORT_TRANSPORT*
     *subdevice = form.subdevice;
     if (!form.device.empty()) {
         *device = form.device;
-        opened = OpenDevice(form.device, form, subdevice, reason, remedy);
+        opened = OpenDevice(form.device, form, base, subdevice, reason, remedy);
     } else {
         // The first device with an 8255; the first failure is what is told.
         device->clear();
@@ -205,7 +210,7 @@ bool OpenComediPort(const COMEDI_PORT_FORM& form, uint16_t base, PORT_TRANSPORT*
             if (!Exists(path)) {
                 continue;
             }
-            opened = OpenDevice(path, form, subdevice, reason, remedy);
+            opened = OpenDevice(path, form, base, subdevice, reason, remedy);
             if (opened != nullptr) {
                 *device = path;
             } else if (firstDevice.empty()) {
@@ -216,7 +221,7 @@ bool OpenComediPort(const COMEDI_PORT_FORM& form, uint16_t base, PORT_TRANSPORT*
         }
         if (opened == nullptr && firstDevice.empty()) {
             *reason = "there is no Comedi device (no /dev/comedi0 to /dev/comedi15)";
-            *remedy = ATTACH_REMEDY;
+            *remedy = AttachRemedy(base);
         } else if (opened == nullptr) {
             *device = firstDevice;
             *reason = firstReason;

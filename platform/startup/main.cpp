@@ -1,11 +1,15 @@
 // Entry point of the karvo executable: reads the start-up options, opens the
 // port transport to the card (the simulated one by default) while it still
 // may, gives up the privileges it no longer needs, starts the platform and
-// hands over to WinMain, whose result is the exit code.
+// hands over to WinMain, whose result is the exit code. A start that fails
+// says so on one line, and from the desktop entry in a stop box as well.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,65 +35,157 @@ std::string ProgramName(const char* path) {
     return slash ? slash + 1 : (path && *path ? path : "karvo");
 }
 
+// The desktop entry's Exec line passes this option. A launcher sends the
+// program's error output where nobody reads it (the session's journal, a
+// log file), so such a start shows a failure in a box too; with a terminal
+// on stderr the line is read there, as from any other start. A script never
+// passes it, and so never waits on a box.
+constexpr const char* DESKTOP_OPTION = "--desktop";
+constexpr const char* DESKTOP_ACCEPTED = "--desktop alone, without a value";
+constexpr const char* DESKTOP_HELP = "the menu entry's start: failures in a box too";
+
+bool DesktopStart = false;   // from the desktop entry, no terminal on stderr
+bool RightsGivenUp = false;  // DropPrivileges and ConfineRaisedStart are done
+char* StartName = nullptr;   // argv[0], the only argument the platform sees
+
+bool IsDesktopOption(const char* arg) {
+    return std::strncmp(arg, DESKTOP_OPTION, std::strlen(DESKTOP_OPTION)) == 0 &&
+           (arg[std::strlen(DESKTOP_OPTION)] == '\0' || arg[std::strlen(DESKTOP_OPTION)] == '=');
+}
+
+// The program's own option beside the start-up options.
+int ParseKarvoOption(int argc, char** argv, int* i, void*, std::string* message) {
+    if (!IsDesktopOption(argv[*i])) {
+        return STARTUP_NOT_MINE;
+    }
+    std::string value;
+    return TakeOptionValue(argc, argv, i, DESKTOP_OPTION, nullptr, DESKTOP_ACCEPTED, &value, message);
+}
+
+std::string KarvoUsage(const char* programName) {
+    std::string text = StartupUsage(programName);
+    AppendUsageRow(&text, DESKTOP_OPTION, DESKTOP_HELP);
+    return text;
+}
+
+// The platforms that show a window on the user's own display. A box after
+// a start with raised rights is shown on no other (a server of Qt's own
+// would show it to whoever connects).
+bool ChoosesOnlyDesktopPlatforms() {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const std::string platforms = chosen != nullptr ? chosen : "";
+    for (size_t start = 0; start < platforms.size();) {
+        size_t end = platforms.find(';', start);
+        end = end == std::string::npos ? platforms.size() : end;
+        const std::string name = platforms.substr(start, std::min(end, platforms.find(':', start)) - start);
+        if (!name.empty() && name != "xcb" && name != "wayland") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Sets what the platform needs in the environment, then starts it.
+void StartPlatform(const std::vector<PLATFORM_SETTING>& settings) {
+    for (const PLATFORM_SETTING& setting : settings) {
+        setenv(setting.name.c_str(), setting.value.c_str(), setting.replace ? 1 : 0);
+    }
+    // The program reads no command line: the platform sees only the
+    // program's name (its display comes from QT_QPA_PLATFORM and DISPLAY).
+    // Both must outlive the application object.
+    static int platformArgc = 1;
+    static char* platformArgv[] = {StartName, nullptr};
+    PlatformInit(&platformArgc, platformArgv);
+}
+
+// A start that failed: its line on stderr, and in a start from the desktop
+// the stop box with the same text, once OK is pressed the exit code. The
+// box is a window of the user's own: where the start still holds raised
+// rights they are given up first, and a box that cannot have that, or no
+// display to be shown on, leaves the line alone.
+int FailStart(const std::string& line, int code, const STARTUP_RIGHTS& rights) {
+    PrintLine(stderr, line);
+    if (!DesktopStart) {
+        return code;
+    }
+    if (!RightsGivenUp) {
+        std::string message;
+        if (DropPrivileges(&message) != STARTUP_OK) {
+            return code;
+        }
+        ConfineRaisedStart(rights);
+        RightsGivenUp = true;
+    }
+    std::vector<PLATFORM_SETTING> settings;
+    std::string message;
+    if ((rights.kind != RIGHTS_OWN && !ChoosesOnlyDesktopPlatforms()) || !PreparePlatform(&settings, &message)) {
+        return code;
+    }
+    StartPlatform(settings);
+    ShowStartupFailure(line, "KARVO-Scan");
+    PlatformExit();
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Before anything is opened: only these descriptors may take the trace.
     NoteStartDescriptors();
     const STARTUP_RIGHTS rights = ProcessRights();
+    StartName = argv[0];
+    // Looked for before the options are read: a bad option is a failure
+    // of the start like any other.
+    for (int i = 1; i < argc; ++i) {
+        DesktopStart = DesktopStart || std::strcmp(argv[i], DESKTOP_OPTION) == 0;
+    }
+    DesktopStart = DesktopStart && isatty(STDERR_FILENO) == 0;
     STARTUP_OPTIONS options;
     std::string message;
-    const int parsed = ParseStartupOptions(argc, argv, &options, &message, nullptr, &rights);
+    const STARTUP_EXTRA_OPTIONS own = {ParseKarvoOption, nullptr, "karvo"};
+    const int parsed = ParseStartupOptions(argc, argv, &options, &message, &own, &rights);
     if (parsed != STARTUP_OK) {
-        PrintLine(stderr, "karvo: " + message);
-        return parsed;
+        return FailStart("karvo: " + message, parsed, rights);
     }
     if (options.help || options.version) {
         // Help that never reached its reader (a full disk, a closed pipe)
         // is a failure, not a success.
-        const std::string text = options.help ? StartupUsage(argv[0]) : StartupVersion("karvo");
+        const std::string text = options.help ? KarvoUsage(argv[0]) : StartupVersion("karvo");
         std::fputs(text.c_str(), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-            PrintLine(stderr, std::string("karvo: cannot write the ") + (options.help ? "help" : "version") +
-                                  " text to standard output: " + std::strerror(errno));
-            return STARTUP_CANNOT_OPEN;
+            return FailStart(std::string("karvo: cannot write the ") + (options.help ? "help" : "version") +
+                                 " text to standard output: " + std::strerror(errno),
+                             STARTUP_CANNOT_OPEN, rights);
         }
         return STARTUP_OK;
     }
     // The port must be opened before the privileges go: /dev/port and the
     // I/O permission bits both need them only at this moment.
     if (OpenStartupPort(options, &message) != STARTUP_OK) {
-        PrintLine(stderr, "karvo: " + message);
-        return STARTUP_CANNOT_OPEN;
+        return FailStart("karvo: " + message, STARTUP_CANNOT_OPEN, rights);
     }
     if (DropPrivileges(&message) != STARTUP_OK) {
-        PrintLine(stderr, "karvo: " + message);
+        PrintLine(stderr, "karvo: " + message);  // no box: the rights may not be gone
         AbandonStartupPort();
         return STARTUP_CANNOT_OPEN;
     }
     // Before Qt, fontconfig or a platform plugin looks at the environment.
     ConfineRaisedStart(rights);
+    RightsGivenUp = true;
     if (OpenStartupTrace(options, &message) != STARTUP_OK) {
-        PrintLine(stderr, "karvo: " + message);
-        return STARTUP_CANNOT_OPEN;
+        return FailStart("karvo: " + message, STARTUP_CANNOT_OPEN, rights);
     }
     PpiBase = options.base;
 
-    // The program reads no command line: the platform sees only the
-    // program's name (its display comes from QT_QPA_PLATFORM and DISPLAY).
-    // Both must outlive the application object.
     std::vector<PLATFORM_SETTING> settings;
     if (!PreparePlatform(&settings, &message)) {
+        // No display: the line alone. The lock this start made goes.
         PrintLine(stderr, ProgramName(argv[0]) + ": " + message);
-        CloseStartupPort();
+        AbandonStartupPort();
         return STARTUP_CANNOT_OPEN;
     }
-    for (const PLATFORM_SETTING& setting : settings) {
-        setenv(setting.name.c_str(), setting.value.c_str(), setting.replace ? 1 : 0);
-    }
-    static int platformArgc = 1;
-    static char* platformArgv[] = {argv[0], nullptr};
-    PlatformInit(&platformArgc, platformArgv);
+    StartPlatform(settings);
     // Whenever the program waits for the user, the trace so far is on disk:
     // a program ended by a signal leaves a trace that is complete.
     if (!options.traceFile.empty()) {

@@ -68,13 +68,15 @@ int CheckOwner(const std::string& path, const struct stat& info, SETTINGS_OWNER 
     return STARTUP_OK;
 }
 
-// The whole text of the open settings file, once it proved to be root's.
-int ReadOwnedText(int fd, const std::string& path, SETTINGS_OWNER owner, std::string* text,
+// The whole text of the open settings file, once the file itself (not its
+// name, which may change meanwhile) proved to be an allowed owner's.
+int ReadOwnedText(int fd, const std::string& path, SETTINGS_OWNER owner, std::string* text, uid_t* fileOwner,
                   std::string* message) {
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         return Refuse(path, std::strerror(errno), message);
     }
+    *fileOwner = info.st_uid;
     const int owned = CheckOwner(path, info, owner, message);
     if (owned != STARTUP_OK) {
         return owned;
@@ -95,9 +97,28 @@ int ReadOwnedText(int fd, const std::string& path, SETTINGS_OWNER owner, std::st
     return STARTUP_OK;
 }
 
-// "key = value" lines, "#" to the end of a line is a comment.
-int ParseSettings(const std::string& path, const std::string& text, SITE_SETTINGS* site,
-                  std::string* message) {
+// What a line of the file says, for a message: quoted only from a file of
+// the starting user's own (another's, root's above all, may hold what that
+// user must not read).
+std::string Shown(const std::string& text, bool quote) { return quote ? " " + QuotedName(text) : ""; }
+
+// Whether a file's port line names a way the file may choose: every --port
+// form in the user's own file, else the simulated card, direct, /dev/port
+// and the Comedi forms.
+bool PortLineAllowed(const std::string& value, bool anyPort) {
+    COMEDI_PORT_FORM comedi;
+    if (anyPort) {
+        return AcceptablePortForm(value);
+    }
+    return value == "sim" || value == "direct" || value == PORT_FILE ||
+           (IsComediPortForm(value) && ParseComediPortForm(value, &comedi));
+}
+
+// "key = value" lines, "#" to the end of a line is a comment. A key the
+// command line gives is not taken from the file, so its value there is
+// not judged either.
+int ParseSettings(const std::string& path, const std::string& text, const SETTINGS_READ& how, bool quote,
+                  SITE_SETTINGS* site, std::string* message) {
     bool baseSeen = false;
     bool portSeen = false;
     size_t lineNumber = 0;
@@ -116,30 +137,37 @@ int ParseSettings(const std::string& path, const std::string& text, SITE_SETTING
         }
         const size_t equals = line.find('=');
         if (equals == std::string::npos) {
-            return Refuse(path, where + QuotedName(line) + " is not \"name = value\"", message);
+            return Refuse(path, where + "the line" + Shown(line, quote) + " is not \"name = value\"", message);
         }
         const std::string key = Trim(line.substr(0, equals));
         const std::string value = Trim(line.substr(equals + 1));
         if (key == "base") {
+            if (how.baseGiven) {
+                continue;
+            }
             if (baseSeen || !ParseBaseAddress(value, &site->base)) {
                 return Refuse(path, where + (baseSeen ? "base is set twice" :
-                              "base " + QuotedName(value) + " is not a hexadecimal address up to 0xfffc"),
+                              "base" + Shown(value, quote) + " is not a hexadecimal address up to 0xfffc"),
                               message);
             }
             baseSeen = true;
             site->baseSet = true;
         } else if (key == "port") {
-            COMEDI_PORT_FORM comedi;
-            if (portSeen || (value != "direct" && value != PORT_FILE && !ParseComediPortForm(value, &comedi))) {
+            if (how.portGiven) {
+                continue;
+            }
+            if (portSeen || !PortLineAllowed(value, how.anyPort)) {
                 return Refuse(path, where + (portSeen ? "port is set twice" :
-                              "port " + QuotedName(value) + " is none of direct, /dev/port, comedi, "
-                              "comedi:/dev/comediN and comedi:/dev/comediN:SUBDEVICE"), message);
+                              "port" + Shown(value, quote) +
+                              (how.anyPort ? " is none of sim, direct, comedi[:DEV[:SUB]] and the path of a port file"
+                                           : " is none of sim, direct, /dev/port, comedi, "
+                                             "comedi:/dev/comediN and comedi:/dev/comediN:SUBDEVICE")), message);
             }
             site->port = value;
             site->portLine = lineNumber;
             portSeen = true;
         } else {
-            return Refuse(path, where + "unknown setting " + QuotedName(key) + "; known: base, port", message);
+            return Refuse(path, where + "unknown setting" + Shown(key, quote) + "; known: base, port", message);
         }
     }
     return STARTUP_OK;
@@ -183,14 +211,13 @@ std::string UserSettingsPath() {
     return home != nullptr && home[0] == '/' ? home + std::string("/.config") + NAME : "";
 }
 
-int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* message, SETTINGS_OWNER owner) {
+int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* message, const SETTINGS_READ& how) {
     *site = SITE_SETTINGS{};
-    // The machine's file: no link is followed (whoever may change the
-    // link's target would decide). The user's own file may be a link into
-    // the user's files; its target is checked. A FIFO put there cannot
-    // hold the start.
-    const int follow = owner == OWNER_ROOT ? O_NOFOLLOW : 0;
-    const int fd = open(path.c_str(), O_RDONLY | follow | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const SETTINGS_OWNER owner = how.owner;
+    // No link is followed: whoever may change a link's target would decide,
+    // and a link planted in another user's folder could point a start of
+    // root's at a file of root's. A FIFO put there cannot hold the start.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         // The user's folders may be closed to this start (a HOME kept
@@ -215,9 +242,10 @@ int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* 
         }
     }
     std::string text;
-    const int result = ReadOwnedText(fd, path, owner, &text, message);
+    uid_t fileOwner = 0;
+    const int result = ReadOwnedText(fd, path, owner, &text, &fileOwner, message);
     close(fd);
-    return result == STARTUP_OK ? ParseSettings(path, text, site, message) : result;
+    return result == STARTUP_OK ? ParseSettings(path, text, how, fileOwner == how.startUser, site, message) : result;
 }
 
 namespace {
@@ -262,6 +290,7 @@ int CheckRaisedRights(const STARTUP_OPTIONS& options, bool baseGiven, const SITE
                       message);
     }
     bool portAllowed = false;
+    const bool noCard = site.port == "sim";  // the administrator set up no card
     switch (KindOfPort(options.port)) {
     case PORT_KIND_SIM:
         return STARTUP_OK;
@@ -285,6 +314,11 @@ int CheckRaisedRights(const STARTUP_OPTIONS& options, bool baseGiven, const SITE
         return STARTUP_OK;
     }
     const std::string asked = !portAllowed ? "--port " + QuotedName(options.port) : "--base " + Hex(options.base);
+    if (noCard) {
+        *message = asked + " is refused: the program runs " + RaisedBy(rights.kind) + ", and the administrator set "
+                   "up no card (port = sim in " + QuotedName(rights.siteSettings) + "): use --port sim";
+        return STARTUP_BAD_OPTION;
+    }
     *message = asked + " is refused: the program runs " + RaisedBy(rights.kind) +
                ", so it reaches only the card the administrator set up: --port " +
                (site.port.empty() ? std::string("direct") : site.port) + " with --base " +
@@ -301,8 +335,21 @@ int ApplySiteSettings(STARTUP_OPTIONS* options, bool portGiven, bool baseGiven, 
         return STARTUP_OK;
     }
     const bool raised = rights.kind != RIGHTS_OWN;
+    // Whose start it is: the user who ran sudo or started a privileged
+    // copy, else this process's own user. Without one under raised rights,
+    // no file counts as that user's.
+    SETTINGS_READ how;
+    gid_t group = 0;
+    if (!InvokingUser(&how.startUser, &group)) {
+        how.startUser = raised ? static_cast<uid_t>(-1) : getuid();
+    }
+    // With the user's own rights the files are defaults, and what the
+    // command line gives is not looked for in them. Under raised rights the
+    // machine's file is the administrator's word and must hold as a whole.
+    how.portGiven = portGiven && !raised;
+    how.baseGiven = baseGiven && !raised;
     SITE_SETTINGS machine;
-    int read = ReadSiteSettings(rights.siteSettings, &machine, message, OWNER_ROOT);
+    int read = ReadSiteSettings(rights.siteSettings, &machine, message, how);
     if (read != STARTUP_OK) {
         return read;
     }
@@ -310,7 +357,9 @@ int ApplySiteSettings(STARTUP_OPTIONS* options, bool portGiven, bool baseGiven, 
     // rights the user's file is never read.
     SITE_SETTINGS user;
     if (!raised && !rights.userSettings.empty()) {
-        read = ReadSiteSettings(rights.userSettings, &user, message, OWNER_USER_OR_ROOT);
+        how.owner = OWNER_USER_OR_ROOT;
+        how.anyPort = true;
+        read = ReadSiteSettings(rights.userSettings, &user, message, how);
         if (read != STARTUP_OK) {
             return read;
         }

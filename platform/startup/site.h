@@ -7,6 +7,8 @@
 // the command line cannot point those rights anywhere else.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -43,18 +45,29 @@ struct SITE_SETTINGS {
     size_t portLine = 0;  // the line that set the port
 };
 
-// Who may have written a settings file that is to be trusted.
+// Who may have written a settings file that is to be trusted. Neither is
+// read through a symbolic link, and the checks are made on the file opened.
 enum SETTINGS_OWNER {
-    OWNER_ROOT,        // the machine's: root's alone, never through a symbolic link
-    OWNER_USER_OR_ROOT,  // the user's: this user's or root's, links followed
+    OWNER_ROOT,        // the machine's: root's alone
+    OWNER_USER_OR_ROOT,  // the user's: this user's or root's
+};
+
+// How one settings file is read.
+struct SETTINGS_READ {
+    SETTINGS_OWNER owner = OWNER_ROOT;
+    bool anyPort = false;    // every --port form, a port file's path too (the user's own file)
+    bool portGiven = false;  // the command line gives the port: the file's port line is passed over
+    bool baseGiven = false;  // the same for the base
+    uid_t startUser = 0;     // whose start it is: a line is quoted in a message only from that user's file
 };
 
 // Reads the settings at path; a missing file sets nothing. Returns
 // STARTUP_OK, or STARTUP_CANNOT_OPEN with one line in *message when the
-// file could have been written by someone else than owner allows, or holds
-// a line it does not understand (naming the file and the line).
+// file could have been written by someone else than how.owner allows, is a
+// symbolic link, or holds a line it does not understand (naming the file
+// and the line).
 int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* message,
-                     SETTINGS_OWNER owner = OWNER_ROOT);
+                     const SETTINGS_READ& how = SETTINGS_READ{});
 
 // Takes the settings into the options where the command line did not give
 // them: the user's file first, then the machine's (with raised rights only

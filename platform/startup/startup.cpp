@@ -178,11 +178,8 @@ int ApplyOption(const OPTION_ROW& row, const std::string& value, STARTUP_OPTIONS
                 std::string* message) {
     SIM_SETTINGS probe;
     switch (row.id) {
-    case OPT_PORT: {
-        COMEDI_PORT_FORM comedi;
-        const bool acceptable = IsComediPortForm(value) ? ParseComediPortForm(value, &comedi) : !value.empty();
-        return Take(acceptable, row, value, &options->port, message);
-    }
+    case OPT_PORT:
+        return Take(AcceptablePortForm(value), row, value, &options->port, message);
     case OPT_BASE:
         return ParseBaseAddress(value, &options->base) ? STARTUP_OK : BadValue(row, value, message);
     case OPT_TRACE:
@@ -310,6 +307,11 @@ std::string TraceFileRemedy(int error) {
 }
 
 }  // namespace
+
+bool AcceptablePortForm(const std::string& value) {
+    COMEDI_PORT_FORM comedi;
+    return IsComediPortForm(value) ? ParseComediPortForm(value, &comedi) : !value.empty();
+}
 
 // Hexadecimal, as the card's jumpers and the about box write it. No sign,
 // nothing after the digits.

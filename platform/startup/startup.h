@@ -66,6 +66,10 @@ int BadOptionValue(const char* name, const std::string& value, const std::string
 int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::string* message,
                         const STARTUP_EXTRA_OPTIONS* extra = nullptr, const STARTUP_RIGHTS* rights = nullptr);
 
+// Whether value names a way to the card as --port takes it: sim, direct, a
+// well-formed Comedi form, or (any other non-empty text) a port file.
+bool AcceptablePortForm(const std::string& value);
+
 // The card's base as --base and the settings write it: always hexadecimal,
 // with or without 0x (300, 0x300 and 0X300 are 0x300), at most 0xfffc.
 bool ParseBaseAddress(const std::string& text, uint16_t* base);

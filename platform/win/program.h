@@ -34,3 +34,9 @@ void PlatformOnIdle(void (*callback)());
 // clipboard's last copy is handed to a clipboard manager or to the keeper
 // (so that it can still be pasted), and the application object goes.
 void PlatformExit();
+
+// After PlatformInit, for a start that fails before the program's dialog
+// exists: a stop box titled caption with text, which the reader can mark
+// and copy (it names files and commands to type). Returns once it is
+// closed.
+void ShowStartupFailure(const std::string& text, const char* caption);

@@ -107,7 +107,8 @@ depends karvo-read | grep -Ei "$WINDOW_LIBS" | grep -q . &&
 SCAN_FILES="/usr/bin/karvo /usr/libexec/karvo-scan/karvo-clipkeeper /usr/share/man/man1/karvo.1.gz
     /usr/share/karvo-scan/karvo.html /usr/share/applications/karvo-scan.desktop
     /usr/share/icons/hicolor/scalable/apps/karvo-scan.svg
-    /usr/share/doc/karvo-scan/copyright /usr/share/doc/karvo-scan/changelog.Debian.gz"
+    /usr/share/doc/karvo-scan/copyright /usr/share/doc/karvo-scan/changelog.Debian.gz
+    /usr/share/doc/karvo-scan/README.md.gz"
 READ_FILES="/usr/bin/karvo-read /usr/share/man/man1/karvo-read.1.gz
     /usr/share/doc/karvo-read/copyright /usr/share/doc/karvo-read/changelog.Debian.gz"
 # Each program's bash completion, where bash-completion itself says it looks.
@@ -204,6 +205,19 @@ case $rc in
     "$SKIP") echo "the installed karvo is not tried on Wayland: $(grep -m 1 SKIP "$WORK/wayland.log")" ;;
     *) cat "$WORK/wayland.log" >&2; fail "the installed karvo on Wayland: exit $rc" ;;
 esac
+# The installed desktop entry's own Exec line, and what its failures point to.
+rc=0
+KARVO_DESKTOP_ENTRY=/usr/share/applications/karvo-scan.desktop \
+    bash "$HERE/../e2e/desktop_start_e2e.sh" /usr/bin/karvo >"$WORK/desktop.log" 2>&1 || rc=$?
+case $rc in
+    0) ;;
+    "$SKIP") echo "the installed desktop entry is not tried: $(grep -m 1 SKIP "$WORK/desktop.log")" ;;
+    *) cat "$WORK/desktop.log" >&2; fail "the installed desktop entry's start: exit $rc" ;;
+esac
+grep -qF /usr/share/doc/karvo-scan/README.md.gz /usr/share/karvo-scan/karvo.html ||
+    fail "the installed help page does not name the installed README"
+zcat /usr/share/man/man1/karvo.1.gz | sed 's/\\-/-/g' | grep -qF /usr/share/doc/karvo-scan/README.md.gz ||
+    fail "the installed karvo(1) does not name the installed README"
 remove karvo-scan
 expect_absent $SCAN_FILES
 echo PASS

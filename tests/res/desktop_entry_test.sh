@@ -10,7 +10,7 @@ fi
 entry="$res/karvo-scan.desktop"
 out=$(desktop-file-validate "$entry" 2>&1) || { echo "FAIL: $out"; exit 1; }
 [ -z "$out" ] || { echo "FAIL: desktop-file-validate warns: $out"; exit 1; }
-grep -qx 'Exec=karvo' "$entry" || { echo "FAIL: the entry does not start karvo"; exit 1; }
+grep -qx 'Exec=karvo --desktop' "$entry" || { echo "FAIL: the entry does not start karvo"; exit 1; }
 icon=$(sed -n 's/^Icon=//p' "$entry")
 [ "$icon" = karvo-scan ] || { echo "FAIL: the entry names the icon \"$icon\""; exit 1; }
 [ -f "$res/$icon.svg" ] || { echo "FAIL: no $icon.svg beside the entry"; exit 1; }

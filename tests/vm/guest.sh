@@ -280,6 +280,42 @@ held_files() {
     echo "open files: $files"
 }
 
+# failed_starts: each kind of start that fails after the card was locked,
+# under setuid and through sudo, and whether the lock file of 0x300 was
+# left behind: karvo without a display and with a platform that is not
+# installed, karvo-read with an output that cannot be opened.
+failed_starts() {
+    local lock=/run/lock/karvo-scan-0x300.lock reader_suid=$WORK/bin/karvo-read-suid kind how rc out=""
+    install -m 4755 "$READER" "$reader_suid" || fail "cannot make a setuid-root copy of karvo-read"
+    local -A run=(
+        [setuid]="${AS_USER[*]} $WORK/bin/karvo-suid"
+        [sudo]="${AS_SUDO[*]} $PROGRAM"
+        [setuid-read]="${AS_USER[*]} $reader_suid"
+        [sudo-read]="${AS_SUDO[*]} $READER"
+    )
+    for how in setuid sudo; do
+        for kind in "no display" "unknown platform"; do
+            rm -f "$lock"
+            rc=0
+            if [ "$kind" = "no display" ]; then
+                env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout "$REFUSE_WAIT_S" \
+                    ${run[$how]} --port direct >/dev/null 2>&1 || rc=$?
+            else
+                env QT_QPA_PLATFORM=no-such-platform timeout "$REFUSE_WAIT_S" \
+                    ${run[$how]} --port direct >/dev/null 2>&1 || rc=$?
+            fi
+            out+="$how, karvo, $kind: exit $rc, lock $([ -e "$lock" ] && echo LEFT || echo gone); "
+        done
+        rm -f "$lock"
+        rc=0
+        timeout "$REFUSE_WAIT_S" ${run[$how-read]} --port direct -o "$WORK/no-such-folder/data" \
+            >/dev/null 2>&1 || rc=$?
+        out+="$how, karvo-read, an output that cannot be opened: exit $rc, lock $([ -e "$lock" ] && echo LEFT || echo gone); "
+    done
+    rm -f "$lock"
+    echo "${out%; }"
+}
+
 # --- the table ---------------------------------------------------------------
 
 PASSED=0
@@ -433,6 +469,14 @@ run_cases() {
         "$(scanned 0x300 10 5a "$as_user")" \
         with_comedi with_testdev 5a 10 -- with_conf "port = comedi:/dev/comedi0" -- \
         scan 0x300 "${AS_USER[@]}" "$WORK/bin/karvo-suid" --port comedi:/dev/comedi0
+    local gone=""
+    for how in setuid sudo; do
+        gone+="$how, karvo, no display: exit 1, lock gone; $how, karvo, unknown platform: exit 1, lock gone; "
+        gone+="$how, karvo-read, an output that cannot be opened: exit 1, lock gone; "
+    done
+    check "no lock-file left by a start that fails after locking the card (setuid, sudo; no display, unknown platform, an output that cannot be opened)" \
+        "${gone%; }" \
+        failed_starts
 }
 
 # with_conf LINE... -- CASE...: runs the case with the site settings file

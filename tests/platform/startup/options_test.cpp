@@ -267,6 +267,22 @@ TEST(StartupOptions, ATraceDescriptorMustBeOpenAtTheStart) {
     EXPECT_EQ(Parse({"--trace", "/tmp/trace"}, &options, &message), STARTUP_OK) << message;
 }
 
+// Parses args with rights and checks the outcome: the port and base when
+// accepted, else a message that holds piece. Returns the message.
+std::string ExpectParse(const std::vector<std::string>& args, const STARTUP_RIGHTS& rights, int result,
+                        const char* port, uint16_t base, const std::string& piece) {
+    STARTUP_OPTIONS options;
+    std::string message;
+    EXPECT_EQ(Parse(args, &options, &message, rights), result) << message;
+    if (result == STARTUP_OK) {
+        EXPECT_EQ(options.port, port);
+        EXPECT_EQ(options.base, base);
+    } else {
+        EXPECT_NE(message.find(piece), std::string::npos) << message;
+    }
+    return message;
+}
+
 class SiteSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -280,6 +296,14 @@ protected:
         unlink(rights.siteSettings.c_str());
         rmdir(rights.siteSettings.c_str());
         rmdir(dir.c_str());
+    }
+    // A start with the user's own rights, its user's file in the test's
+    // folder and no machine's file; returns the user's file's path.
+    std::string UserFileAlone() {
+        rights.kind = RIGHTS_OWN;
+        rights.siteSettings = dir + "/none.conf";
+        rights.userSettings = dir + "/user.conf";
+        return rights.userSettings;
     }
     // The settings file with text, mode 0644 and this process's owner.
     void Settings(const std::string& text) {
@@ -348,13 +372,21 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
         {RIGHTS_OWN, "port = /dev/port\nbase = 0x280", {}, STARTUP_OK, "/dev/port", 0x280, ""},
         // Settings that are not understood stop the start.
         {RIGHTS_SECURE_EXEC, "bogus = 1", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
-         "line 1: unknown setting \"bogus\"; known: base, port"},
+         "line 1: unknown setting; known: base, port"},
         {RIGHTS_SECURE_EXEC, "base = 0x280\nbase = 0x300", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
          "line 2: base is set twice"},
         {RIGHTS_SECURE_EXEC, "\nbase = 10000", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
-         "line 2: base \"10000\" is not a hexadecimal address"},
+         "line 2: base is not a hexadecimal address"},
+        // Under raised rights the machine's file holds as a whole, the
+        // keys the command line gives as well.
+        {RIGHTS_SECURE_EXEC, "base = 12g", {"--port", "direct", "--base", "300"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 1: base is not a hexadecimal address"},
+        {RIGHTS_SECURE_EXEC, "port = sim", {}, STARTUP_OK, "sim", 0x300, ""},
+        {RIGHTS_SECURE_EXEC, "port = sim", {"--port", "direct"}, STARTUP_BAD_OPTION, "", 0,
+         "--port \"direct\" is refused: the program runs with raised rights (file capabilities, set-user-ID or "
+         "set-group-ID), and the administrator set up no card (port = sim in"},
         {RIGHTS_SECURE_EXEC, "port = /tmp/x", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
-         "line 1: port \"/tmp/x\" is none of direct, /dev/port, comedi, comedi:/dev/comediN and "
+         "line 1: port is none of sim, direct, /dev/port, comedi, comedi:/dev/comediN and "
          "comedi:/dev/comediN:SUBDEVICE"},
         {RIGHTS_SECURE_EXEC, "port = comedi:/dev/comedi", {"--port", "direct"}, STARTUP_BAD_OPTION, "", 0,
          "--port comedi:/dev/comedi with --base 0x300"},
@@ -365,9 +397,9 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
         {RIGHTS_SUDO, "port = comedi:/dev/comedi0:1", {"--port", "comedi"}, STARTUP_BAD_OPTION, "", 0,
          "--port comedi:/dev/comedi0:1 with --base 0x300"},
         {RIGHTS_SUDO, "port = comedi:dev", {"--port", "comedi"}, STARTUP_CANNOT_OPEN, "", 0,
-         "line 1: port \"comedi:dev\" is none of"},
+         "line 1: port is none of"},
         {RIGHTS_SECURE_EXEC, "base 0x280\x1b", {"--port", "direct"}, STARTUP_CANNOT_OPEN, "", 0,
-         "line 1: \"base 0x280\\x1b\" is not \"name = value\""},
+         "line 1: the line is not \"name = value\""},
     };
     bool skipped = false;
     for (const auto& c : cases) {
@@ -382,14 +414,8 @@ TEST_F(SiteSettingsTest, RaisedRightsReachOnlyTheCardTheAdministratorChose) {
             unlink(rights.siteSettings.c_str());
         }
         rights.kind = c.kind;
-        STARTUP_OPTIONS options;
-        std::string message;
-        ASSERT_EQ(Parse(c.args, &options, &message, rights), c.result) << message;
-        if (c.result == STARTUP_OK) {
-            EXPECT_EQ(options.port, c.port);
-            EXPECT_EQ(options.base, c.base);
-        } else {
-            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        const std::string message = ExpectParse(c.args, rights, c.result, c.port, c.base, c.message);
+        if (c.result != STARTUP_OK) {
             EXPECT_TRUE(OneLine(message)) << message;
             if (c.result == STARTUP_BAD_OPTION && message.find("/dev/port would") == std::string::npos) {
                 EXPECT_NE(message.find(QuotedName(rights.siteSettings)), std::string::npos) << message;
@@ -533,10 +559,7 @@ TEST_F(SiteSettingsTest, UserFileThenMachineFileThenCommandLine) {
 // a line it does not understand is named with the file and the line.
 TEST_F(SiteSettingsTest, AUserFileThatCannotBeUsedIsNamed) {
     const std::string real = dir + "/dotfiles.conf";
-    const std::string user = dir + "/user.conf";
-    rights.kind = RIGHTS_OWN;
-    rights.siteSettings = dir + "/none.conf";
-    rights.userSettings = user;
+    const std::string user = UserFileAlone();
     const struct {
         const char* name;
         std::function<int()> make;  // 0 when made
@@ -547,9 +570,9 @@ TEST_F(SiteSettingsTest, AUserFileThatCannotBeUsedIsNamed) {
          STARTUP_CANNOT_OPEN, "line 2: unknown setting \"bogus\"; known: base, port"},
         {"writable by others", [&] { std::ofstream(user) << "base = 0x280"; return chmod(user.c_str(), 0646); },
          STARTUP_CANNOT_OPEN, "its group or others may write to it; make it your own and writable by you alone"},
-        {"a link into the user's files", [&] { std::ofstream(real) << "base = 0x280"; chmod(real.c_str(), 0644);
-                                               return symlink(real.c_str(), user.c_str()); },
-         STARTUP_OK, ""},
+        {"a link", [&] { std::ofstream(real) << "bogus = a secret"; chmod(real.c_str(), 0600);
+                         return symlink(real.c_str(), user.c_str()); },
+         STARTUP_CANNOT_OPEN, "it is a symbolic link; it must be a file of its own"},
         {"another user's",
          [&] {
              std::ofstream(user) << "base = 0x280";
@@ -573,10 +596,72 @@ TEST_F(SiteSettingsTest, AUserFileThatCannotBeUsedIsNamed) {
             EXPECT_NE(message.find("cannot use the settings file " + QuotedName(user) + ": " + c.message),
                       std::string::npos) << message;
             EXPECT_TRUE(OneLine(message)) << message;
+            EXPECT_EQ(message.find("secret"), std::string::npos) << message;
         }
         unlink(user.c_str());
         unlink(real.c_str());
     }
+}
+
+// With the user's own rights the files hold defaults: the user's own takes
+// every --port form, and a key the command line gives is not taken from a
+// file, nor judged there; every other line still has to be understood.
+TEST_F(SiteSettingsTest, TheCommandLineWinsOverAFilesValue) {
+    const std::string user = UserFileAlone();
+    const struct {
+        const char* text;
+        std::vector<std::string> args;
+        int result;
+        const char* port;
+        uint16_t base;
+        const char* message;  // a piece of the message when refused
+    } cases[] = {
+        {"port = sim\nbase = 0x280", {}, STARTUP_OK, "sim", 0x280, ""},
+        {"port = /srv/card/ports", {}, STARTUP_OK, "/srv/card/ports", 0x300, ""},
+        {"port = comedi:/dev/comedi1:2", {}, STARTUP_OK, "comedi:/dev/comedi1:2", 0x300, ""},
+        {"port = comedi:bogus\nbase = 0x280", {"--port", "sim"}, STARTUP_OK, "sim", 0x280, ""},
+        {"port = direct\nbase = 12g", {"--base", "2a0"}, STARTUP_OK, "direct", 0x2a0, ""},
+        {"port = a\nport = b\nbase = 0x280", {"--port=sim"}, STARTUP_OK, "sim", 0x280, ""},
+        {"prot = direct", {"--port", "sim"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 1: unknown setting \"prot\"; known: base, port"},
+        {"port = comedi:bogus\nbase = 12g", {"--port", "sim"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 2: base \"12g\" is not a hexadecimal address up to 0xfffc"},
+        {"port = comedi:bogus", {"--base", "300"}, STARTUP_CANNOT_OPEN, "", 0,
+         "line 1: port \"comedi:bogus\" is none of sim, direct, comedi[:DEV[:SUB]] and the path of a port file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + testing::PrintToString(c.args));
+        unlink(user.c_str());
+        std::ofstream(user) << c.text;
+        chmod(user.c_str(), 0644);
+        ExpectParse(c.args, rights, c.result, c.port, c.base,
+                    "cannot use the settings file " + QuotedName(user) + ": " + c.message);
+    }
+    unlink(user.c_str());
+}
+
+// A line is quoted only from a file of the starting user's own: through
+// sudo the machine's file is root's, and what it holds stays unsaid.
+TEST_F(SiteSettingsTest, OnlyTheStartingUsersOwnFileIsQuoted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a file of root's and a start through sudo need root";
+    }
+    Settings("root:$y$secret-hash:19000:0:99999:7:::\n");
+    setenv("SUDO_UID", "65534", 1);
+    setenv("SUDO_GID", "65534", 1);
+    rights.kind = RIGHTS_SUDO;
+    STARTUP_OPTIONS options;
+    std::string message;
+    EXPECT_EQ(Parse({"--port", "direct"}, &options, &message, rights), STARTUP_CANNOT_OPEN);
+    unsetenv("SUDO_UID");
+    unsetenv("SUDO_GID");
+    EXPECT_NE(message.find(QuotedName(rights.siteSettings) + ": line 1: the line is not \"name = value\""),
+              std::string::npos) << message;
+    EXPECT_EQ(message.find("secret"), std::string::npos) << message;
+    // Root's own start quotes root's own file.
+    rights.kind = RIGHTS_OWN;
+    EXPECT_EQ(Parse({}, &options, &message, rights), STARTUP_CANNOT_OPEN);
+    EXPECT_NE(message.find("secret-hash"), std::string::npos) << message;
 }
 
 }  // namespace

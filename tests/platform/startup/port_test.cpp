@@ -191,6 +191,27 @@ TEST_F(StartupPortTest, PortFileThatCannotBeOpenedIsExplained) {
     }
 }
 
+// A Comedi device that is not there is attached with the card's own base,
+// and the remedy points at the manual page that is installed with the
+// program.
+TEST_F(StartupPortTest, AMissingComediDeviceIsAttachedAtTheCardsBase) {
+    const char* device = "/dev/comedi15";
+    if (access(device, F_OK) == 0) {
+        GTEST_SKIP() << device << " exists here";
+    }
+    STARTUP_OPTIONS options;
+    options.port = std::string("comedi:") + device;
+    options.base = 0x280;
+    std::string message;
+    EXPECT_EQ(OpenStartupPort(options, &message), STARTUP_CANNOT_OPEN);
+    EXPECT_NE(message.find("for an ISA card at 0x280, as root, modprobe comedi comedi_num_legacy_minors=4 && "
+                           "modprobe 8255 && comedi_config /dev/comedi0 8255 0x280 (at every boot: man karvo "
+                           "shows how)"),
+              std::string::npos) << message;
+    EXPECT_EQ(message.find("0x300"), std::string::npos) << message;
+    EXPECT_EQ(message.find("README"), std::string::npos) << message;
+}
+
 // Root refused by an immutable file is told what else can stop root, not
 // to become root.
 TEST_F(StartupPortTest, RootRefusedIsNotToldToRunAsRoot) {
