@@ -68,6 +68,13 @@ function(karvo_install_docs)
   # lintian reads its overrides only from the system's own /usr.
   if(datadir STREQUAL "/usr/share")
     configure_file("${KARVO_SOURCE}/packaging/lintian-overrides.in" "${work}/lintian-overrides" @ONLY)
+    # Then those of this package alone: an override of a tag that the
+    # package does not have is reported by lintian itself.
+    set(own "${KARVO_SOURCE}/packaging/${KARVO_PACKAGE}.lintian-overrides")
+    if(EXISTS "${own}")
+      file(READ "${own}" overrides)
+      file(APPEND "${work}/lintian-overrides" "${overrides}")
+    endif()
     file(INSTALL "${work}/lintian-overrides" DESTINATION "${datadir}/lintian/overrides"
       RENAME "${KARVO_PACKAGE}")
   endif()

@@ -88,7 +88,9 @@ OUTPUT_RESULT WriteReadOutput(READ_OUTPUT* output, const char* data, size_t size
             }
             const int error = errno;
             if (frameStart >= 0) {
-                (void)ftruncate(output->fd, frameStart);  // a torn frame would read as wrong numbers
+                // A torn frame would read as wrong numbers; the write's error is the one reported.
+                const int cut = ftruncate(output->fd, frameStart);
+                (void)cut;
             }
             if (error == EPIPE) {
                 return OUTPUT_CLOSED;

@@ -98,7 +98,9 @@ void EndAfterFailure(int error, size_t done) {
             --whole;
         }
         if (whole != done) {
-            (void)ftruncate(Trace.fd, static_cast<off_t>(Trace.start + Trace.written - done + whole));
+            // The write's error is the one reported; a cut that fails too leaves the torn line.
+            const int cut = ftruncate(Trace.fd, static_cast<off_t>(Trace.start + Trace.written - done + whole));
+            (void)cut;
         }
     }
     EndTrace();

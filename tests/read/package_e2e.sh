@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them: a Release build of its own, the
-# two packages made by CPack and checked by lintian, karvo-read's free of
-# any window library, then each installed alone on this machine with
+# two packages made by CPack and checked by lintian (pedantic), their
+# programs by hardening-check and their AppStream metainfo by appstreamcli,
+# karvo-read's free of any window library, then each installed alone on
+# this machine with
 # apt-get, its programs run from /usr/bin, and removed again so the
 # machine is left as it was. Skipped (77) where it cannot run: not root,
-# no apt-get or dpkg-shlibdeps, or one of the packages already installed.
+# no apt-get, dpkg-shlibdeps or one of the checkers, or one of the packages
+# already installed.
 set -u
 SOURCE=${1:?usage: $0 SOURCE-DIR BUILD-DIR}
 BUILD=${2:?usage: $0 SOURCE-DIR BUILD-DIR}
@@ -16,8 +19,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit "$SKIP"; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in apt-get dpkg dpkg-shlibdeps cmake ninja python3 flock gzip; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (Debian: apt-get install dpkg-dev cmake ninja-build python3)"
+for tool in apt-get dpkg dpkg-shlibdeps cmake ninja python3 flock gzip lintian hardening-check appstreamcli readelf objdump; do
+    command -v "$tool" >/dev/null 2>&1 ||
+        skip "$tool is not installed (Debian: apt-get install dpkg-dev cmake ninja-build python3 lintian devscripts appstream binutils)"
 done
 
 # One run at a time on this machine, from any build tree: two would install
@@ -80,15 +84,82 @@ maintainer=$(dpkg-deb -f "${DEB[karvo-scan]}" Maintainer)
 printf '%s\n' "$maintainer" | grep -Eq '^[^<>]+ <[^@<>]+@[^@<>.]+\.[^@<>]+>$' || fail "Maintainer is not NAME <ADDRESS>: $maintainer"
 printf '%s\n' "$maintainer" | grep -q '@localhost' && fail "Maintainer is on localhost: $maintainer"
 
-# lintian, where it is installed: no error and no warning.
-if command -v lintian >/dev/null 2>&1; then
-    for package in "${PACKAGES[@]}"; do
-        lintian --fail-on error,warning "${DEB[$package]}" >"$WORK/lintian" 2>&1 ||
-            { grep -v 'root privileges' "$WORK/lintian" >&2; fail "lintian on $(basename "${DEB[$package]}")"; }
-    done
-else
-    echo "lintian is not installed (apt-get install lintian): the packages are not checked by it"
+# lintian, pedantic: no tag at all, down to the informational and pedantic
+# ones (the hardening tags among them), beyond the packages' own overrides.
+for package in "${PACKAGES[@]}"; do
+    lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${DEB[$package]}" >"$WORK/lintian" 2>&1 ||
+        { grep -v 'root privileges' "$WORK/lintian" >&2; fail "lintian --pedantic on $(basename "${DEB[$package]}")"; }
+done
+
+# Every program of both packages is hardened: hardening-check passes on it
+# (PIE, stack protector, fortified libc calls, relro, BIND_NOW, stack-clash
+# protection, control-flow protection). The linker marks a program as
+# protected against control-flow attacks only when all its objects are,
+# the C library's start files too; where those carry no such mark (Debian
+# 12's do not), the program's own code still has the protection's landing
+# instructions: more of them than the start files bring in.
+for package in "${PACKAGES[@]}"; do
+    dpkg-deb -x "${DEB[$package]}" "$WORK/unpacked"
+done
+cet_options=()
+cet_code=no
+if [ "$(dpkg --print-architecture)" = amd64 ] &&
+    ! readelf -n "$(g++ -print-file-name=Scrt1.o)" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
+    cet_options=(--nocfprotection)
+    cet_code=yes
+    startfile_landings=$(for object in Scrt1.o crti.o crtbeginS.o crtendS.o crtn.o; do
+        objdump -d "$(g++ -print-file-name=$object)"; done | grep -c endbr64)
 fi
+programs=0
+while IFS= read -r -d '' file; do
+    [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+    programs=$((programs + 1))
+    name=${file#"$WORK/unpacked"}
+    hardening-check "${cet_options[@]}" "$file" >"$WORK/hardening" 2>&1 ||
+        { cat "$WORK/hardening" >&2; fail "hardening-check $name"; }
+    grep -q '^ Fortify Source functions: yes' "$WORK/hardening" ||
+        { cat "$WORK/hardening" >&2; fail "$name has no fortified libc call"; }
+    if [ "$cet_code" = yes ]; then
+        landings=$(objdump -d --no-show-raw-insn "$file" | grep -c endbr64)
+        [ "$landings" -gt "$startfile_landings" ] ||
+            fail "$name has $landings endbr64, no more than its start files: its code is not built with -fcf-protection"
+    fi
+done < <(find "$WORK/unpacked" -type f -perm -u+x -print0)
+[ "$programs" -eq 3 ] || fail "expected the 3 programs karvo, karvo-clipkeeper and karvo-read in the packages, found $programs"
+
+# The AppStream metainfo of both packages passes appstreamcli's pedantic
+# validation without any remark, as installed and with a screenshot's
+# address given to the build.
+validate_metainfo() {
+    appstreamcli validate --pedantic --no-net "$@" >"$WORK/appstream" 2>&1 ||
+        { cat "$WORK/appstream" >&2; fail "appstreamcli validate --pedantic $*"; }
+    grep -E '^[EWIP]: ' "$WORK/appstream" >&2 && fail "appstreamcli validate --pedantic remarks on $*"
+    return 0
+}
+validate_metainfo "$WORK"/unpacked/usr/share/metainfo/*.metainfo.xml
+mkdir "$WORK/metainfo"
+cmake -DKARVO_SOURCE="$SOURCE" -DKARVO_VERSION="$version" -DKARVO_METAINFO_OUT="$WORK/metainfo" \
+    -DKARVO_SCREENSHOT_URL='https://karvo.example/shots/screenshot.png?size=full&lang=de' \
+    -P "$SOURCE/packaging/desktop.cmake" >"$WORK/metainfo.log" 2>&1 ||
+    { cat "$WORK/metainfo.log" >&2; fail "the metainfo with a screenshot was not made"; }
+grep -q '<image type="source" width="[1-9][0-9]*" height="[1-9][0-9]*">https://karvo.example/shots/screenshot.png?size=full&amp;lang=de</image>' \
+    "$WORK/metainfo/org.karvo_scan.karvo_scan.metainfo.xml" || fail "the metainfo names no screenshot at the address given"
+validate_metainfo "$WORK"/metainfo/*.metainfo.xml
+# The icons in PNG are pictures of their folder's size.
+for size in 16 22 24 32 48 64 128 256; do
+    icon="$WORK/unpacked/usr/share/icons/hicolor/${size}x$size/apps/karvo-scan.png"
+    [ -f "$icon" ] || fail "karvo-scan has no ${size}x$size icon"
+    shape=$(od -An -tx1 -j 12 -N 12 "$icon" | tr -d ' \n')
+    [ "$shape" = "49484452$(printf '%08x%08x' "$size" "$size")" ] ||
+        fail "the ${size}x$size icon is not a PNG of $size by $size pixels (IHDR $shape)"
+done
+# Both releases are the changelog's: its version, on the day it is signed.
+signed=$(zcat "$WORK/unpacked/usr/share/doc/karvo-read/changelog.Debian.gz" | sed -n 's/^ -- .*  //p' | head -n 1)
+day=$(date -u -d "$signed" +%F) || fail "the changelog's date \"$signed\" is not a date"
+for metainfo in "$WORK"/unpacked/usr/share/metainfo/*.metainfo.xml; do
+    grep -q "<release version=\"$version\" date=\"$day\"/>" "$metainfo" ||
+        fail "$(basename "$metainfo") does not name the release $version of $day: $(grep '<release ' "$metainfo")"
+done
 
 depends() { dpkg-deb -f "${DEB[$1]}" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//'; }
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libcomedi0 qt6-qpa-plugins qt6-wayland; do
@@ -107,10 +178,16 @@ depends karvo-read | grep -Ei "$WINDOW_LIBS" | grep -q . &&
 SCAN_FILES="/usr/bin/karvo /usr/libexec/karvo-scan/karvo-clipkeeper /usr/share/man/man1/karvo.1.gz
     /usr/share/karvo-scan/karvo.html /usr/share/applications/karvo-scan.desktop
     /usr/share/icons/hicolor/scalable/apps/karvo-scan.svg
+    /usr/share/icons/hicolor/16x16/apps/karvo-scan.png /usr/share/icons/hicolor/22x22/apps/karvo-scan.png
+    /usr/share/icons/hicolor/24x24/apps/karvo-scan.png /usr/share/icons/hicolor/32x32/apps/karvo-scan.png
+    /usr/share/icons/hicolor/48x48/apps/karvo-scan.png /usr/share/icons/hicolor/64x64/apps/karvo-scan.png
+    /usr/share/icons/hicolor/128x128/apps/karvo-scan.png /usr/share/icons/hicolor/256x256/apps/karvo-scan.png
+    /usr/share/metainfo/org.karvo_scan.karvo_scan.metainfo.xml
     /usr/share/doc/karvo-scan/copyright /usr/share/doc/karvo-scan/changelog.Debian.gz
     /usr/share/doc/karvo-scan/README.md.gz"
 READ_FILES="/usr/bin/karvo-read /usr/share/man/man1/karvo-read.1.gz
-    /usr/share/doc/karvo-read/copyright /usr/share/doc/karvo-read/changelog.Debian.gz"
+    /usr/share/doc/karvo-read/copyright /usr/share/doc/karvo-read/changelog.Debian.gz
+    /usr/share/metainfo/org.karvo_scan.karvo_read.metainfo.xml"
 # Each program's bash completion, where bash-completion itself says it looks.
 COMPLETIONS=$(pkg-config --variable=completionsdir bash-completion 2>/dev/null) ||
     fail "pkg-config knows no bash-completion (Debian: apt-get install bash-completion)"

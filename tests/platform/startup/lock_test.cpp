@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -84,7 +85,8 @@ protected:
     }
     void TearDown() override {
         CloseStartupPort();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        std::error_code ignored;  // a folder left behind in /tmp fails no test
+        std::filesystem::remove_all(dir, ignored);
     }
     std::string File(const std::string& name, const std::string& content) {
         const std::string path = dir + "/" + name;
