@@ -40,8 +40,9 @@ choose_row "$id" 124 last   # channel 2 at 5 mV
 copy_text
 read_clipboard UTF8_STRING "$E2E_WORK/table.txt"
 
-# Calc's dialogs on a paste: "Import Options" for HTML, "Text Import" for text.
-CALC_DIALOGS='Import Options|Text Import'
+# Calc's dialogs on a paste: "Import Options" for HTML, "Text Import" for
+# text (in a German user interface "Importoptionen" and "Textimport").
+CALC_DIALOGS='Import Options|Text Import|Importoptionen|Textimport'
 
 # paste_in LOCALE: a Calc of its own in LOCALE (made from the C library's
 # sources, found through LOCPATH) pastes and checks the sheet.
