@@ -1,11 +1,13 @@
 // The "Kopieren als Text" command: the first 1000 samples of the buffers as
 // lines of tab-separated numbers with decimal commas, loaded into the
 // dialog's hidden edit control, selected there and copied to the clipboard
-// by the control itself.
+// by the control itself; the same table then joins it as HTML, which
+// spreadsheets take as numbers in any language.
 #include "export/textcopy.h"
 
 #include "app/ids.h"
 #include "export/errorbox.h"
+#include "export/htmltable.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
 
@@ -14,9 +16,36 @@ namespace {
 constexpr UINT TEXT_BLOCK_FLAGS = GMEM_FIXED | GMEM_NOCOMPACT | GMEM_ZEROINIT;  // 0x50
 constexpr DWORD TEXT_BLOCK_SLACK = 10;  // bytes beyond the table, room for the two NULs
 constexpr WORD SELECTION_TO_END = 0xFFFF;  // -1 as a 16-bit end: the whole text
+constexpr UINT HTML_BLOCK_FLAGS = GMEM_FIXED | GMEM_ZEROINIT;  // zero-filled: its NUL comes with it
 
 static_assert(TEXT_ROWS * TEXT_LINE_MAX + 2 <= TEXT_BLOCK_SIZE + TEXT_BLOCK_SLACK,
               "the longest table and its two NULs fit the block");
+
+// The HTML form of the text's table in a block of its own, NUL-terminated;
+// nullptr when there is no memory for it, and then the text goes alone.
+HGLOBAL MakeHtmlTable(const char* text, int length) {
+    const int htmlLength = WriteHtmlTable(nullptr, text, length);
+    const HGLOBAL hHtml = GlobalAlloc(HTML_BLOCK_FLAGS, DWORD(htmlLength) + 1);
+    char* const html = hHtml ? static_cast<char*>(GlobalLock(hHtml)) : nullptr;
+    if (!html) {
+        if (hHtml) GlobalFree(hHtml);
+        return nullptr;
+    }
+    WriteHtmlTable(html, text, length);
+    GlobalUnlock(hHtml);
+    return hHtml;
+}
+
+// Adds the HTML form to the copy the edit control has just made; the
+// clipboard owns the block then, or it is freed here.
+void OfferHtmlTable(HWND hDlg, HGLOBAL hHtml) {
+    if (!hHtml) return;
+    if (OpenClipboard(hDlg)) {
+        if (SetClipboardData(RegisterClipboardFormat(HTML_FORMAT_NAME), hHtml)) hHtml = nullptr;
+        CloseClipboard();
+    }
+    if (hHtml) GlobalFree(hHtml);
+}
 
 }  // namespace
 
@@ -45,6 +74,7 @@ void CopyAsText(HWND hDlg, double ch1VoltsPerDiv, double ch2VoltsPerDiv, double 
     *write++ = '\0';
 
     SetWindowText(hEdit, block);
+    const HGLOBAL hHtml = MakeHtmlTable(block, static_cast<int>(write - block) - 2);
     GlobalUnlock(hBlock);
     GlobalFree(hBlock);
 
@@ -52,4 +82,5 @@ void CopyAsText(HWND hDlg, double ch1VoltsPerDiv, double ch2VoltsPerDiv, double 
     // 32767 that a first-to-32767 selection would keep.
     SendMessage(hEdit, EM_SETSEL, 0, MAKELONG(0, SELECTION_TO_END));
     SendMessage(hEdit, WM_COPY, 0, 0);
+    OfferHtmlTable(hDlg, hHtml);
 }

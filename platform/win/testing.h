@@ -78,6 +78,8 @@ void FailBitmapCreations(int n);
 
 // Desktop clipboard, as another program would read it.
 std::string ReadClipboardText();
+// The bytes offered under a MIME type ("text/html"); empty when none.
+std::string ReadClipboardData(const std::string& type);
 struct CLIPBOARD_IMAGE {
     int width = 0;
     int height = 0;

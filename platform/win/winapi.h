@@ -14,6 +14,7 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // nullptr on failure
 void* GlobalLock(HGLOBAL hMem);                // nullptr for a bad handle
 BOOL GlobalUnlock(HGLOBAL hMem);
 HGLOBAL GlobalFree(HGLOBAL hMem);              // nullptr on success, hMem on failure
+DWORD GlobalSize(HGLOBAL hMem);                // bytes asked for; 0 for a bad handle
 
 DLGPROC MakeProcInstance(DLGPROC proc, HINSTANCE hInstance);
 void FreeProcInstance(DLGPROC procInstance);
@@ -67,6 +68,19 @@ BOOL OpenClipboard(HWND hwnd);
 BOOL EmptyClipboard();
 HBITMAP SetClipboardData(UINT format, HBITMAP hBitmap);  // CF_BITMAP; the clipboard owns it
 BOOL CloseClipboard();
+// A format beyond the predefined ones, by name (compared without regard
+// to case): the same number for the same name, from 0xC000 up; 0 for an
+// empty name. Other programs get "HTML Format" as text/html, any other
+// name as a type of that name.
+UINT RegisterClipboardFormat(LPCSTR name);
+// Adds the text of a registered format (the block's bytes up to its first
+// NUL) to the copy on the clipboard, beside the formats the program put
+// there since it last emptied it; the clipboard then owns the block. The
+// "HTML Format" block holds the HTML document itself, without the
+// description header of offsets that Windows programs put before it.
+// nullptr (and the block still the caller's) when the clipboard is not
+// open, the format unknown, or the clipboard holds another program's copy.
+HGLOBAL SetClipboardData(UINT format, HGLOBAL hMem);
 
 // ---- GDI ---------------------------------------------------------------------
 

@@ -10,25 +10,9 @@
 
 copy_bitmap_bw() { press alt+b; press Down Down; press Return; }
 
-# Opens the drop-down list at x,240 dialog units and chooses row $2 by
-# keys: Home then Down (row) times, or End for the last row.
-choose_row() {
-    local x_du=$1 row=$2 keys=(Home)
-    xdotool mousemove --window "$id" $((x_du * 6 / 4 + 20)) $((menu_px + 240 * 13 / 8 + 8)) click 1
-    sleep 0.5
-    if [ "$row" = last ]; then
-        keys=(End)
-    else
-        for ((k = 0; k < row; k++)); do keys+=(Down); done
-    fi
-    press "${keys[@]}" Return
-}
-
 start_display
 start_karvo --sim-signal ramp
 id=$(wait_main_window)
-eval "$(xdotool getwindowgeometry --shell "$id")"
-menu_px=$((HEIGHT - 419))
 
 press alt+s
 
@@ -37,16 +21,16 @@ copy_text
 read_clipboard UTF8_STRING "$E2E_WORK/ch1.txt"
 
 # "CH 12" (third row of the channel list at 44,240 dialog units).
-choose_row 44 2
+choose_row "$id" 44 2
 copy_text
 read_clipboard UTF8_STRING "$E2E_WORK/both.txt"
 cmp -s "$E2E_WORK/ch1.txt" "$E2E_WORK/both.txt" && fail "the table did not change for \"CH 12\""
 
 # The longest lines: ".1 us" (Time/Div at 4,240), 5 mV/div for both
 # channels (lists at 84,240 and 124,240), each the last row of its list.
-choose_row 4 last
-choose_row 84 last
-choose_row 124 last
+choose_row "$id" 4 last
+choose_row "$id" 84 last
+choose_row "$id" 124 last
 copy_text
 read_clipboard UTF8_STRING "$E2E_WORK/long.txt"
 cmp -s "$E2E_WORK/both.txt" "$E2E_WORK/long.txt" && fail "the table did not change for \".1 us\" and 5 mV"

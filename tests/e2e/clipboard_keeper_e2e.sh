@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # With no clipboard manager on the display, the last copy outlives the
-# program: the text (as UTF8_STRING, text/plain;charset=utf-8 and STRING)
-# and the picture (as PNG and BMP) read the same after "Beenden" as
-# before, from the keeper; the next copy ends that keeper, as does another
-# program's copy. A program started with a list of platforms starts its
-# keeper on the X display alone. A program that no longer owns the clipboard at its end
-# starts none. A keeper ends with its display.
+# program: the text (as UTF8_STRING, text/plain;charset=utf-8 and STRING),
+# its table as HTML, and the picture (as PNG and BMP) read the same after
+# "Beenden" as before, from the keeper; the next copy ends that keeper, as
+# does another program's copy. A program started with a list of platforms
+# starts its keeper on the X display alone. A program that no longer owns
+# the clipboard at its end starts none. A keeper ends with its display.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/clipboard_lib.sh"
 

@@ -12,6 +12,21 @@ KEEPER=$(dirname "$KARVO")/karvo-clipkeeper
 copy_text()   { press alt+b; press Return; }
 copy_bitmap() { press alt+b; press Down; press Return; }
 
+# choose_row ID X_DU ROW: opens the drop-down list of window ID at
+# X_DU,240 dialog units and chooses row ROW by keys: Home then Down ROW
+# times, or End for the last row.
+choose_row() {
+    local id=$1 x_du=$2 row=$3 keys=(Home) k
+    click_at_du "$id" "$x_du" 240 20 8
+    sleep 0.2
+    if [ "$row" = last ]; then
+        keys=(End)
+    else
+        for ((k = 0; k < row; k++)); do keys+=(Down); done
+    fi
+    press "${keys[@]}" Return
+}
+
 # Reads the clipboard as type $1 into $2, waiting until there is something.
 clipboard_holds() {
     timeout 5 xclip -selection clipboard -t "$1" -o >"$2" 2>/dev/null && [ -s "$2" ]
@@ -59,5 +74,5 @@ check_copy_survives() {
     done
 }
 
-TEXT_TYPES=(UTF8_STRING "text/plain;charset=utf-8" STRING)
+TEXT_TYPES=(UTF8_STRING "text/plain;charset=utf-8" STRING text/html)
 PICTURE_TYPES=(image/png image/bmp)

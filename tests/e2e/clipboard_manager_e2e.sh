@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # With a clipboard manager on the display (Xfce's xfsettingsd, which owns
 # CLIPBOARD_MANAGER), the last copy goes to the manager when the program
-# ends: the text and the picture read the same after "Beenden" as before,
-# and no keeper is started.
+# ends: the text, its HTML table and the picture read the same after
+# "Beenden" as before, and no keeper is started.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/clipboard_lib.sh"
 
@@ -39,7 +39,7 @@ manager_runs() {
 }
 wait_until "xfsettingsd took no CLIPBOARD_MANAGER" manager_runs
 
-check_copy_survives text UTF8_STRING
+check_copy_survives text UTF8_STRING text/html
 wait_keepers 0
 check_copy_survives bitmap image/png
 wait_keepers 0

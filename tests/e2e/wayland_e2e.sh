@@ -4,8 +4,9 @@
 # the headless back end has none), and the program on it with DISPLAY
 # unset, on Qt's own choice of platform. The window's app id is
 # "karvo-scan", its size is fixed (minimum = maximum), the message box is a
-# child of the main window, and both copies, the text and the picture (as
-# image/png and image/bmp), are read with wl-paste while the program runs.
+# child of the main window, and both copies, the text (with its table as
+# HTML) and the picture (as image/png and image/bmp), are read with
+# wl-paste while the program runs.
 # The protocol the program speaks is read from Wayland's own debug output.
 . "$(dirname "$0")/lib.sh"
 
@@ -62,6 +63,12 @@ wait_until "no text on the Wayland clipboard" text_arrived
 [ "$(wc -l <"$E2E_WORK/text")" -eq 1000 ] || fail "the text has $(wc -l <"$E2E_WORK/text") lines, expected 1000"
 [ "$(sed -n 2p "$E2E_WORK/text")" = "$(printf '0,100098\t0\r')" ] ||
     fail "the text's second line: $(sed -n 2p "$E2E_WORK/text" | od -c | head -n 2)"
+# Its table as HTML beside it, 1000 rows.
+wait_until "the keyboard did not come back to the program after wl-paste" keyboard_back
+timeout 5 "${ON_WAYLAND[@]}" wl-paste -n -t text/html >"$E2E_WORK/html" 2>/dev/null || fail "wl-paste could not read text/html"
+[ "$(grep -c '^<tr>' "$E2E_WORK/html")" -eq 1000 ] || fail "the HTML table has $(grep -c '^<tr>' "$E2E_WORK/html") rows, expected 1000"
+grep -qF '<tr><td sdval="0.100098" sdnum="1033;">0,100098</td><td sdval="0" sdnum="1033;">0</td></tr>' "$E2E_WORK/html" ||
+    fail "the HTML table's second row: $(sed -n 4p "$E2E_WORK/html")"
 
 # The colour picture, 534 x 344, as PNG and as BMP.
 wait_until "the keyboard did not come back to the program after wl-paste" keyboard_back

@@ -1,9 +1,12 @@
 // The text export as another program reads it from the clipboard: the exact
 // bytes of the example lines, 1000 CR LF lines, the whole of a long "CH 12"
-// table, "No Memory" leaving everything as it was, and the same bytes under
-// locales with other decimal signs.
+// table, "No Memory" leaving everything as it was, the same bytes under
+// locales with other decimal signs, and the same numbers beside them as an
+// HTML table.
 #include "export/textcopy.h"
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,13 @@ constexpr double FIVE_MV = 0.005;           // volts per division
 class TextCopyTest : public MainDialogTest {
 protected:
     void Mode(int mode) { Select(IDC_CHANNEL, mode); }
+    // Channel 1 rising through every raw value, channel 2 falling.
+    void FillRamp() {
+        for (int i = 0; i < SAMPLE_COUNT; ++i) {
+            Ch1Samples[i] = static_cast<uint16_t>(i & 0xFF);
+            Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+        }
+    }
     std::string EditText() {
         const HWND edit = GetDlgItem(hDlg, IDC_EXPORT_EDIT);
         std::string text(static_cast<size_t>(GetWindowTextLength(edit)) + 1, '\0');
@@ -133,15 +143,13 @@ TEST_F(TextCopyTest, NoMemoryLeavesClipboardAndEditAsTheyWere) {
 }
 
 // Under German the decimal sign is already a comma; under Pashto it is
-// U+066B, which only the C formatting keeps out of the table.
+// U+066B, which only the C formatting keeps out of the table and its HTML.
 TEST_F(TextCopyTest, TheSameBytesUnderForeignLocales) {
-    for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        Ch1Samples[i] = static_cast<uint16_t>(i & 0xFF);
-        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
-    }
+    FillRamp();
     Mode(2);
     CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
     const std::string plain = ReadClipboardText();
+    const std::string plainHtml = ReadClipboardData("text/html");
     ASSERT_EQ(TableLines(plain).size(), 1000u);
     // Row 1: 1 / 1023 x 1e-7 s x 10 x 1000 x 1.024 = 1.00098e-06 ms;
     // (1 - 127) / 255 x 2 V x 10 = -9.88235 V; (254 - 127) / 255 x 5 mV x 10 = 0.024902 V.
@@ -154,7 +162,50 @@ TEST_F(TextCopyTest, TheSameBytesUnderForeignLocales) {
         const std::string foreign = ReadClipboardText();
         EXPECT_TRUE(foreign == plain) << name << " (decimal sign \"" << locale.DecimalPoint()
                                       << "\"): the table begins " << foreign.substr(0, 60);
+        EXPECT_TRUE(ReadClipboardData("text/html") == plainHtml) << name << ": the HTML table differs";
     }
+}
+
+// The HTML form holds the text's numbers, row by row and cell by cell, and
+// each value with a decimal point; the text beside it keeps its bytes.
+TEST_F(TextCopyTest, TheTableJoinsTheTextAsHtmlCells) {
+    FillRamp();
+    Mode(2);
+    CopyAsText(hDlg, 2.0, FIVE_MV, TENTH_US);
+    const std::string text = ReadClipboardText();
+    EXPECT_EQ(text, EditText());
+    const std::string html = ReadClipboardData("text/html");
+    ASSERT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u) << html.substr(0, 60);
+
+    const std::regex rowPattern("<tr>(.*?)</tr>\r\n");
+    const std::regex cellPattern("<td sdval=\"([^\"]*)\" sdnum=\"1033;\">([^<]*)</td>");
+    const std::vector<std::string> lines = TableLines(text);
+    size_t row = 0;
+    for (std::sregex_iterator r(html.begin(), html.end(), rowPattern), end; r != end; ++r, ++row) {
+        ASSERT_LT(row, lines.size());
+        const std::string cells = (*r)[1];
+        std::string joined;
+        for (std::sregex_iterator c(cells.begin(), cells.end(), cellPattern); c != end; ++c) {
+            std::string value = (*c)[1];
+            std::replace(value.begin(), value.end(), '.', ',');
+            EXPECT_EQ(value, (*c)[2].str()) << "row " << row;
+            joined += (joined.empty() ? "" : "\t") + (*c)[2].str();
+        }
+        EXPECT_EQ(joined + "\r\n", lines[row]) << "row " << row;
+    }
+    EXPECT_EQ(row, 1000u);
+    EXPECT_NE(html.find("<tr><td sdval=\"1.00098e-06\" sdnum=\"1033;\">1,00098e-06</td>"
+                        "<td sdval=\"-9.88235\" sdnum=\"1033;\">-9,88235</td>"
+                        "<td sdval=\"0.024902\" sdnum=\"1033;\">0,024902</td></tr>\r\n"),
+              std::string::npos);
+
+    // The next copy brings its own table.
+    Mode(0);
+    CopyAsText(hDlg, 2.0, FIVE_MV, TEN_MS);
+    EXPECT_NE(ReadClipboardData("text/html"), html);
+    EXPECT_NE(ReadClipboardData("text/html").find("<tr><td sdval=\"0.100098\" sdnum=\"1033;\">0,100098</td>"
+                                                  "<td sdval=\"-9.88235\" sdnum=\"1033;\">-9,88235</td></tr>"),
+              std::string::npos);
 }
 
 // Each copy allocates the table's block and must free it again.

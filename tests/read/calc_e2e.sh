@@ -15,7 +15,7 @@ SKIP=77
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 SOFFICE=$(command -v soffice || command -v libreoffice) ||
-    { echo "SKIP: LibreOffice is not installed (Debian: apt-get install libreoffice-calc-nogui)"; exit "$SKIP"; }
+    { echo "SKIP: LibreOffice is not installed (Debian: apt-get install libreoffice-calc)"; exit "$SKIP"; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-calc.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 

@@ -85,6 +85,11 @@ HGLOBAL GlobalFree(HGLOBAL hMem) {
     return nullptr;
 }
 
+DWORD GlobalSize(HGLOBAL hMem) {
+    const GLOBAL_BLOCK* block = FindBlock(hMem);
+    return block ? block->size : 0;
+}
+
 int LiveGlobalBlockCount() { return static_cast<int>(Blocks().size()); }
 
 void FailGlobalAllocs(int n) { AllocFailuresPending = n > 0 ? n : 0; }

@@ -120,6 +120,7 @@ void PlatformExit() {
     if (!QCoreApplication::instance()) return;
     CloseHelp();
     FlushDisposedWidgets();
+    FlushClipboard();
     KeepClipboardAfterExit();
     // A clipboard manager takes the copy over as the application goes.
     delete QCoreApplication::instance();

@@ -130,6 +130,9 @@ void KillWindowTimers(HWND hwnd);
 // Clipboard (user_clipboard.cpp): what an edit control's WM_COPY does;
 // FALSE while the program holds the clipboard open.
 BOOL PutTextOnClipboard(const QString& text);
+// The program's clipboard changes go out together once the message that
+// made them is handled; this sends them at once (before the program ends).
+void FlushClipboard();
 
 // Whether message boxes and help calls are recorded for the tests.
 bool RecordingCalls();

@@ -1,12 +1,14 @@
 // Timers, message boxes and the clipboard: ticks that never pile up, a
-// message box whose modal loop keeps the owner's timer going, and text and
-// bitmaps that reach the desktop clipboard and come back unchanged.
+// message box whose modal loop keeps the owner's timer going, text and
+// bitmaps that reach the desktop clipboard and come back unchanged, and a
+// registered format that joins the program's copy and no other program's.
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QThread>
 #include <QTimer>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "platform/win/gdi/gdi_surface.h"
@@ -224,6 +226,66 @@ TEST_F(ServicesTest, ABitmapReachesTheDesktopClipboardAndTheClipboardOwnsIt) {
     EXPECT_TRUE(CloseClipboard());
     EXPECT_EQ(LiveGdiObjectCount(), liveBefore);
     EXPECT_FALSE(ReadClipboardImage(&image));
+}
+
+// A block of text in a registered format, "<p>1</p>" and bytes past its NUL.
+HGLOBAL MakeHtmlBlock() {
+    static const char bytes[] = "<p>1</p>\0past the end";
+    const HGLOBAL block = GlobalAlloc(GMEM_FIXED, sizeof bytes);
+    if (void* at = GlobalLock(block)) {
+        std::memcpy(at, bytes, sizeof bytes);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+TEST_F(ServicesTest, RegisteredFormatsAreNumberedByName) {
+    const UINT html = RegisterClipboardFormat("HTML Format");
+    EXPECT_GE(html, 0xC000u);
+    EXPECT_EQ(RegisterClipboardFormat("html format"), html);
+    const UINT other = RegisterClipboardFormat("text/x-karvo-other");
+    EXPECT_GE(other, 0xC000u);
+    EXPECT_NE(other, html);
+    EXPECT_EQ(RegisterClipboardFormat(""), 0u);
+    EXPECT_EQ(RegisterClipboardFormat(nullptr), 0u);
+}
+
+TEST_F(ServicesTest, ARegisteredFormatJoinsTheProgramsOwnCopyOnly) {
+    const UINT html = RegisterClipboardFormat("HTML Format");
+    const int blocksBefore = LiveGlobalBlockCount();
+    HGLOBAL block = MakeHtmlBlock();
+    EXPECT_EQ(SetClipboardData(html, block), nullptr);  // not open; the block stays the caller's
+    ASSERT_NE(GlobalLock(block), nullptr);
+    GlobalUnlock(block);
+
+    // Beside the text of an edit control's copy.
+    ASSERT_TRUE(PutTextOnClipboard(QStringLiteral("0,5\t1\r\n")));
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_EQ(SetClipboardData(0xC000u + 0x3FFFu, block), nullptr);  // a number never registered
+    EXPECT_EQ(SetClipboardData(html, block), block);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(ReadClipboardData("text/html"), "<p>1</p>");
+    EXPECT_EQ(ReadClipboardText(), "0,5\t1\r\n");
+    EXPECT_EQ(ReadClipboardData("text/plain;charset=utf-8"), "0,5\t1\r\n");
+    EXPECT_EQ(LiveGlobalBlockCount(), blocksBefore);  // the clipboard's, and freed with its copy made
+
+    // Another program's copy is not the program's to add to.
+    QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
+    block = MakeHtmlBlock();
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_EQ(SetClipboardData(html, block), nullptr);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(ReadClipboardText(), "from elsewhere");
+    EXPECT_EQ(ReadClipboardData("text/html"), "");
+
+    // Once emptied, the clipboard is the program's again, with that format alone.
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_EQ(SetClipboardData(html, block), block);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(ReadClipboardData("text/html"), "<p>1</p>");
+    EXPECT_EQ(ReadClipboardText(), "");
+    EXPECT_EQ(LiveGlobalBlockCount(), blocksBefore);
 }
 
 TEST_F(ServicesTest, TextOnTheDesktopClipboardReadsBackExactly) {
