@@ -4,7 +4,7 @@
 // by the control itself.
 #include "export/textcopy.h"
 
-#include "app/ids.h"
+#include "display/dialog_controls.h"
 #include "export/errorbox.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
@@ -13,7 +13,6 @@ namespace {
 
 constexpr UINT TEXT_BLOCK_FLAGS = GMEM_FIXED | GMEM_NOCOMPACT | GMEM_ZEROINIT;  // 0x50
 constexpr DWORD TEXT_BLOCK_SLACK = 10;  // bytes beyond the table, room for the two NULs
-constexpr WORD SELECTION_TO_END = 0xFFFF;  // -1 as a 16-bit end: the whole text
 
 static_assert(TEXT_ROWS * TEXT_LINE_MAX + 2 <= TEXT_BLOCK_SIZE + TEXT_BLOCK_SLACK,
               "the longest table and its two NULs fit the block");

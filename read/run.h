@@ -33,8 +33,7 @@ struct READ_RUN {
 // SIGINT, SIGTERM and SIGHUP ask the run to stop (a second one ends the program at
 // once); SIGPIPE is ignored so that a closed pipe is a write error.
 void InstallReadSignals();
-// The signal that asked for a stop, 0 when none did.
-int ReadStopSignal();
+// Forgets the stop a signal asked for.
 void ClearReadStop();
 
 // Reads into Ch1Samples and Ch2Samples, which the caller has set.
