@@ -70,7 +70,6 @@ void InitDialog(HWND hDlg) {
     if (PortCard.kind == PORT_CARD_SIMULATED) {
         SetWindowText(hDlg, SIMULATION_CAPTION);
     }
-    ForgetNoAnswer();
 
     // A flat centre line until the first readout.
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
@@ -199,14 +198,21 @@ void OnCommand(HWND hDlg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A dark RFR lamp is silent: it simply means nothing new to show. An
-// instrument that lit it and then did not answer is told once.
+// instrument that lit it and then did not answer would hold the window for
+// both waits on every tick: AutoScan lets go of it (its box cleared) and
+// says so. No scan runs behind a box of the program, whose modal loop
+// still delivers the ticks: the user answers the box first.
 void OnTimer(HWND hDlg) {
-    if (AutoScanOn == 0) {
+    if (AutoScanOn == 0 || IsErrorBoxUp()) {
         return;
     }
     if (AcquireScan()) {
         RepaintPanel(hDlg);
-        TellIfNoAnswer(NO_ANSWER_AUTOSCAN);
+        if (LastRequestTimedOut()) {
+            AutoScanOn = 0;
+            SendDlgItemMessage(hDlg, IDC_AUTOSCAN, BM_SETCHECK, 0, 0);
+            TellIfNoAnswer(NO_ANSWER_AUTOSCAN);
+        }
     }
 }
 

@@ -4,8 +4,8 @@
 // picture is composed off-screen and copied in one step, so it never flickers.
 #include "display/panel.h"
 
-#include "app/ids.h"
 #include "display/cformat.h"
+#include "display/dialog_controls.h"
 #include "display/geometry.h"
 #include "platform/win/winapi.h"
 #include "signal/measure.h"

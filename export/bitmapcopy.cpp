@@ -3,7 +3,7 @@
 // screen's colours or in black on white for printing. No measurement texts.
 #include "export/bitmapcopy.h"
 
-#include "app/ids.h"
+#include "display/dialog_controls.h"
 #include "export/copypicture.h"
 #include "platform/win/winapi.h"
 

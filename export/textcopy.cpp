@@ -5,7 +5,7 @@
 // spreadsheets take as numbers in any language.
 #include "export/textcopy.h"
 
-#include "app/ids.h"
+#include "display/dialog_controls.h"
 #include "export/errorbox.h"
 #include "export/htmltable.h"
 #include "platform/win/winapi.h"
@@ -15,7 +15,6 @@ namespace {
 
 constexpr UINT TEXT_BLOCK_FLAGS = GMEM_FIXED | GMEM_NOCOMPACT | GMEM_ZEROINIT;  // 0x50
 constexpr DWORD TEXT_BLOCK_SLACK = 10;  // bytes beyond the table, room for the two NULs
-constexpr WORD SELECTION_TO_END = 0xFFFF;  // -1 as a 16-bit end: the whole text
 constexpr UINT HTML_BLOCK_FLAGS = GMEM_FIXED | GMEM_ZEROINIT;  // zero-filled: its NUL comes with it
 
 static_assert(TEXT_ROWS * TEXT_LINE_MAX + 2 <= TEXT_BLOCK_SIZE + TEXT_BLOCK_SLACK,

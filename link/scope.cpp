@@ -11,6 +11,8 @@ uint32_t ReadyWaitsTimedOut = 0;
 
 namespace {
 
+uint32_t TimedOutWaitsMs = 0;  // the waits that ran out since the program started, added up
+
 constexpr int READOUT_PASSES = 8193;  // passes 0..8192: the instrument needs the extra one
 constexpr int CH1_END_PASS = 2048;    // odd passes below this carry channel 1
 constexpr int CH2_END_PASS = 4096;    // odd passes from CH1_END_PASS below this carry channel 2
@@ -22,10 +24,12 @@ uint16_t PortC() { return static_cast<uint16_t>(PpiBase + PPI_PORT_C); }
 // which stays right when the 32-bit counter wraps (after 49.7 days); a
 // precomputed deadline would wrap too and end the wait at its first check.
 bool TimedOut(uint32_t startMs) {
-    if (ElapsedMs() - startMs < READY_TIMEOUT_MS) {
+    const uint32_t waitedMs = ElapsedMs() - startMs;
+    if (waitedMs < READY_TIMEOUT_MS) {
         return false;
     }
     ++ReadyWaitsTimedOut;
+    TimedOutWaitsMs += waitedMs;
     return true;
 }
 
@@ -96,6 +100,8 @@ namespace {
 
 uint32_t WaitsBeforeRequest = 0;  // ReadyWaitsTimedOut as the last request's sequences began
 uint32_t WaitsAfterRequest = 0;   // and as they ended
+uint32_t WaitedMsBeforeRequest = 0;  // TimedOutWaitsMs likewise
+uint32_t WaitedMsAfterRequest = 0;
 
 // Both requests program the card and test the ready bit first; a request
 // that finds the instrument not ready touches nothing else.
@@ -103,12 +109,15 @@ BOOL RunTwiceIfReady(void (*sequence)()) {
     PpiInit();
     WaitsBeforeRequest = ReadyWaitsTimedOut;
     WaitsAfterRequest = ReadyWaitsTimedOut;
+    WaitedMsBeforeRequest = TimedOutWaitsMs;
+    WaitedMsAfterRequest = TimedOutWaitsMs;
     if (IsScopeReady() == 0) {
         return FALSE;
     }
     sequence();
     sequence();
     WaitsAfterRequest = ReadyWaitsTimedOut;
+    WaitedMsAfterRequest = TimedOutWaitsMs;
     return TRUE;
 }
 
@@ -120,3 +129,5 @@ BOOL AcquireScan() { return RunTwiceIfReady(ReadScopeMemory); }
 BOOL AcquireReset() { return RunTwiceIfReady(ClockScopeReset); }
 
 BOOL LastRequestTimedOut() { return WaitsAfterRequest != WaitsBeforeRequest; }
+
+uint32_t LastRequestWaitedMs() { return WaitedMsAfterRequest - WaitedMsBeforeRequest; }

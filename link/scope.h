@@ -21,6 +21,11 @@ extern uint32_t ReadyWaitsTimedOut;
 // instrument not ready (no wait was made).
 BOOL LastRequestTimedOut();
 
+// How long the waits of that request that ran out took together, in
+// milliseconds: what the user sat through for an answer that never came.
+// 0 when none ran out.
+uint32_t LastRequestWaitedMs();
+
 // One readout: start pulse, wait for port C to clear, then 8193 clock passes
 // with channel 1 read on odd passes 1..2047 and channel 2 on 2049..4095.
 void ReadScopeMemory();

@@ -312,9 +312,13 @@ int ReadRun::Readouts() {
         }
         if (result != ACQUIRED) {
             Progress(true);
+            const int code = NotReady(result);
             std::string reason;
-            CloseReadOutput(run_.output, &reason);  // the frames written so far stay
-            return NotReady(result);
+            if (!CloseReadOutput(run_.output, &reason)) {  // the frames written so far stay, or are told lost
+                Message("cannot write to " + run_.output->name + ": " + reason);
+                return READ_FAILED;
+            }
+            return code;
         }
         if (LastRequestTimedOut()) {
             ++framesTimedOut_;
@@ -370,8 +374,6 @@ void InstallReadSignals() {
     // with EFBIG, which is cut back and told as any failed write.
     signal(SIGXFSZ, SIG_IGN);
 }
-
-int ReadStopSignal() { return StopSignal; }
 
 void ClearReadStop() { StopSignal = 0; }
 

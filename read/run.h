@@ -35,8 +35,7 @@ struct READ_RUN {
 // once, but never inside a frame's write); SIGPIPE and SIGXFSZ are ignored so
 // that a closed pipe or a file-size limit is a write error.
 void InstallReadSignals();
-// The signal that asked for a stop, 0 when none did.
-int ReadStopSignal();
+// Forgets the stop a signal asked for.
 void ClearReadStop();
 
 // Whether the files of each frame (the session file, the PNG) can be made,

@@ -55,6 +55,12 @@ int LastError() {
 // errno values are the system's own; comedilib's own codes lie above them.
 std::string ErrorText(int error) { return comedi_strerror(error); }
 
+// A failed access, with comedilib's reason: its own code or the system's.
+void Failed(COMEDI_PORT* port, bool isOut, uint16_t address) {
+    const int error = LastError();
+    LatchPortFault(&port->fault, port->name.c_str(), isOut, address, error, comedi_strerror(error));
+}
+
 bool Bitfield(COMEDI_PORT* port, unsigned writeMask, unsigned* bits) {
     return comedi_dio_bitfield2(port->device, port->subdevice, writeMask, bits, 0) >= 0;
 }
@@ -67,7 +73,7 @@ uint8_t ComediIn(void* context, uint16_t address) {
     }
     unsigned bits = 0;
     if (!Bitfield(port, 0, &bits)) {
-        LatchPortFault(&port->fault, port->name.c_str(), false, address, errno != 0 ? errno : EIO);
+        Failed(port, false, address);
         return FAILED_READ_VALUE;
     }
     ReleasePortFault(&port->fault, false, address);
@@ -108,7 +114,7 @@ void ComediOut(void* context, uint16_t address, uint8_t value) {
         return;  // beyond the card: nothing there
     }
     if (!written) {
-        LatchPortFault(&port->fault, port->name.c_str(), true, address, errno != 0 ? errno : EIO);
+        Failed(port, true, address);
         return;
     }
     ReleasePortFault(&port->fault, true, address);

@@ -21,19 +21,22 @@ void SetPortMessageProgram(const char* name) { MessageProgram = name; }
 
 const char* PortMessageProgram() { return MessageProgram; }
 
-const char* PortFaultReason(int error) {
-    return error == PORT_FAULT_END_OF_FILE ? "the file ends before this address" : std::strerror(error);
+const char* PortFaultReason(const PORT_FAULT& fault) {
+    if (fault.reason != nullptr) {
+        return fault.reason;
+    }
+    return fault.error == PORT_FAULT_END_OF_FILE ? "the file ends before this address" : std::strerror(fault.error);
 }
 
 std::string DescribePortFault(const PORT_FAULT& fault) {
     const std::string name = fault.name != nullptr ? fault.name : "";
     if (fault.kind == PORT_FAULT_TRACE) {
-        return "writing the port trace " + name + " failed: " + PortFaultReason(fault.error);
+        return "writing the port trace " + name + " failed: " + PortFaultReason(fault);
     }
     char port[8];
     std::snprintf(port, sizeof port, "0x%x", fault.port);
     return std::string(fault.kind == PORT_FAULT_READ ? "reading" : "writing") + " port " + port + " through " +
-           name + " failed: " + PortFaultReason(fault.error);
+           name + " failed: " + PortFaultReason(fault);
 }
 
 void ReportPortFault(const PORT_FAULT& fault) {
@@ -50,14 +53,15 @@ void ReportPortFault(const PORT_FAULT& fault) {
     }
 }
 
-void LatchPortFault(PORT_FAULT_LATCH* latch, const char* name, bool isOut, uint16_t port, int error) {
+void LatchPortFault(PORT_FAULT_LATCH* latch, const char* name, bool isOut, uint16_t port, int error,
+                    const char* reason) {
     if (latch->faulted) {
         return;
     }
     latch->faulted = true;
     latch->failedIsOut = isOut;
     latch->failedPort = port;
-    ReportPortFault(PORT_FAULT{isOut ? PORT_FAULT_WRITE : PORT_FAULT_READ, name, port, error});
+    ReportPortFault(PORT_FAULT{isOut ? PORT_FAULT_WRITE : PORT_FAULT_READ, name, port, error, reason});
 }
 
 void ReleasePortFault(PORT_FAULT_LATCH* latch, bool isOut, uint16_t port) {

@@ -21,6 +21,7 @@ struct PORT_FAULT {
     const char* name;  // the port file or the trace file, as messages show it
     uint16_t port;     // the port address (access faults)
     int error;         // errno, or PORT_FAULT_END_OF_FILE
+    const char* reason = nullptr;  // the transport's own words for error (a library's code); nullptr: the system's
 };
 
 // The handler is called in the middle of a readout or reset sequence: it
@@ -42,7 +43,8 @@ struct PORT_FAULT_LATCH {
     bool failedIsOut = false;
     uint16_t failedPort = 0;
 };
-void LatchPortFault(PORT_FAULT_LATCH* latch, const char* name, bool isOut, uint16_t port, int error);
+void LatchPortFault(PORT_FAULT_LATCH* latch, const char* name, bool isOut, uint16_t port, int error,
+                    const char* reason = nullptr);
 void ReleasePortFault(PORT_FAULT_LATCH* latch, bool isOut, uint16_t port);
 
 // The name that begins every line the port layer writes on standard error
@@ -54,5 +56,6 @@ const char* PortMessageProgram();
 // "reading port 0x302 through "/tmp/port" failed: Input/output error".
 std::string DescribePortFault(const PORT_FAULT& fault);
 
-// The system's reason, or "the file ends before this address".
-const char* PortFaultReason(int error);
+// The fault's reason: the transport's own words, the system's reason, or
+// "the file ends before this address".
+const char* PortFaultReason(const PORT_FAULT& fault);

@@ -1,7 +1,9 @@
 // The trace of port accesses. Lines collect in a buffer written out when it
 // fills, when the program goes idle, when the port is closed and at exit, so
 // tracing a scan costs a few formatted bytes per access and not a system
-// call. The buffer only ever holds whole lines and the limit is counted
+// call. A long run of one and the same access (the status read over and over
+// while an instrument does not answer: millions in a 2 s wait) is its first
+// line and one line that counts the rest. The buffer only ever holds whole lines and the limit is counted
 // when a line is taken, so the file ends at a whole line however the trace
 // ends: at its limit (with a closing line), or when a write fails (a full
 // disk, a reader gone), after which the program goes on untraced.
@@ -28,6 +30,12 @@
 namespace {
 
 constexpr size_t TRACE_BUFFER_BYTES = 1 << 16;  // about 4000 lines between writes
+// Repeats of one access from which the run is counted instead of written
+// out. The program repeats an access only while it waits for the status,
+// and a write at most once in a row, so an instrument that answers within
+// a thousand reads keeps its trace line for line; one that lets a wait run
+// out costs two lines instead of megabytes.
+constexpr uint64_t RUN_COUNTED_FROM = 1000;
 
 struct PORT_TRACE {
     PORT_TRANSPORT inner{};
@@ -40,6 +48,13 @@ struct PORT_TRACE {
     uint64_t written = 0;   // bytes in the file since then
     uint64_t taken = 0;     // bytes in the file and the buffer
     std::string pendingNote;
+    // The run of identical accesses under way: its first line is taken, the
+    // repeats after it only counted until the run ends.
+    bool runActive = false;
+    bool runIsOut = false;
+    uint16_t runPort = 0;
+    uint8_t runValue = 0;
+    uint64_t runRepeats = 0;
     size_t used = 0;
     char buffer[TRACE_BUFFER_BYTES];
 };
@@ -155,28 +170,71 @@ void EndAtLimit() {
 
 bool Fits(size_t size) { return Trace.taken + size + Trace.limitLine.size() <= Trace.limit; }
 
-void Record(bool isOut, uint16_t port, uint8_t value) {
-    if (Trace.fd < 0) {
-        return;
-    }
+// Takes one access line; false when the trace has ended.
+bool TakeLine(bool isOut, uint16_t port, uint8_t value) {
     if (TRACE_BUFFER_BYTES - Trace.used < PORT_TRACE_LINE_MAX) {
         FlushTrace();
         if (Trace.fd < 0) {
-            return;
+            return false;
         }
     }
     const auto n = static_cast<size_t>(FormatPortTraceLine(Trace.buffer + Trace.used, isOut, port, value));
     if (!Fits(n)) {
         EndAtLimit();
-        return;
+        return false;
     }
     Trace.used += n;
     Trace.taken += n;
+    return true;
+}
+
+// Writes the repeats of the run under way: line for line when they are
+// few, else as "# repeated N times" after the run's first line.
+void EndRun() {
+    const uint64_t repeats = Trace.runRepeats;
+    Trace.runActive = false;
+    Trace.runRepeats = 0;
+    if (Trace.fd < 0 || repeats == 0) {
+        return;
+    }
+    if (repeats < RUN_COUNTED_FROM) {
+        for (uint64_t n = 0; n < repeats; ++n) {
+            if (!TakeLine(Trace.runIsOut, Trace.runPort, Trace.runValue)) {
+                return;
+            }
+        }
+        return;
+    }
+    const std::string line = "# repeated " + std::to_string(repeats) + " times\n";
+    if (!Fits(line.size())) {
+        EndAtLimit();
+        return;
+    }
+    Append(line.data(), line.size());
+}
+
+void Record(bool isOut, uint16_t port, uint8_t value) {
+    if (Trace.fd < 0) {
+        return;
+    }
+    if (Trace.runActive && Trace.runIsOut == isOut && Trace.runPort == port && Trace.runValue == value) {
+        ++Trace.runRepeats;
+        return;
+    }
+    EndRun();
+    if (Trace.fd < 0 || !TakeLine(isOut, port, value)) {
+        return;
+    }
+    Trace.runActive = true;
+    Trace.runIsOut = isOut;
+    Trace.runPort = port;
+    Trace.runValue = value;
 }
 
 void RecordNote() {
     const std::string line = "# " + Trace.pendingNote + "\n";
     Trace.pendingNote.clear();
+    EndRun();  // the note follows the access it is about
     if (Trace.fd < 0) {
         return;
     }
@@ -204,7 +262,10 @@ void TracedOut(void* /*context*/, uint16_t port, uint8_t value) {
     }
 }
 
-void FlushAtExit() { FlushTrace(); }
+void FlushAtExit() {
+    EndRun();
+    FlushTrace();
+}
 
 // Fails with the system's reason for error, and errno set to it.
 int Refuse(int error, std::string* reason) {
@@ -369,6 +430,8 @@ bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t li
     Trace.taken = 0;
     Trace.used = 0;
     Trace.pendingNote.clear();
+    Trace.runActive = false;
+    Trace.runRepeats = 0;
     if (!ExitFlushRegistered) {
         ExitFlushRegistered = std::atexit(FlushAtExit) == 0;
     }
@@ -378,6 +441,7 @@ bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t li
 
 void FlushPortTrace() {
     if (Trace.fd >= 0) {
+        EndRun();
         FlushTrace();
     }
 }
@@ -392,6 +456,7 @@ void ClosePortTrace() {
     if (Trace.fd < 0) {
         return;
     }
+    EndRun();
     FlushTrace();
     EndTrace();
     Trace.name.clear();

@@ -1,7 +1,8 @@
 // The access trace: wraps any transport and writes every access to a file,
 // one line each, in order: "out 0x303 0x80" or "in 0x302 0x10". Lines that
-// are not accesses (a failed access, the end of the trace) begin with "#".
-// The file never grows past its limit and always ends with a whole line.
+// are not accesses (a failed access, the end of the trace, the count of a
+// long run of one access: "# repeated 1999 times") begin with "#". The
+// file never grows past its limit and always ends with a whole line.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,17 +44,20 @@ bool CapabilitySetNone() {
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-bool AnyCapabilityLeft() {
+uint64_t CapabilitySet(const __user_cap_data_struct data[2], __u32 __user_cap_data_struct::*set) {
+    return uint64_t{data[0].*set} | (uint64_t{data[1].*set} << 32);
+}
+
+// After capset has emptied the sets, proves it: "" when none is held, else
+// why not, from the failing call or from the sets themselves.
+std::string CapabilitiesLeft() {
     __user_cap_data_struct data[2] = {};
     if (!CapabilityGet(data)) {
-        return true;
+        return "capget failed: " + SystemReason();
     }
-    for (const auto& d : data) {
-        if (d.effective != 0 || d.permitted != 0 || d.inheritable != 0) {
-            return true;
-        }
-    }
-    return false;
+    return HeldCapabilities(CapabilitySet(data, &__user_cap_data_struct::effective),
+                            CapabilitySet(data, &__user_cap_data_struct::permitted),
+                            CapabilitySet(data, &__user_cap_data_struct::inheritable));
 }
 
 // The bounding set limits what any later exec could gain; dropping from it
@@ -216,9 +221,25 @@ int DropPrivileges(std::string* message) {
     // permitted and effective sets; this covers root without sudo and a
     // binary given capabilities with setcap. The ambient set can hold only
     // what is permitted, so it is empty with the permitted set.
-    if (!CapabilitySetNone() || AnyCapabilityLeft()) {
-        *message = "cannot drop capabilities: " + SystemReason();
+    if (!CapabilitySetNone()) {
+        *message = "cannot drop capabilities: capset failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    const std::string left = CapabilitiesLeft();
+    if (!left.empty()) {
+        *message = "cannot drop capabilities: " + left;
         return STARTUP_CANNOT_OPEN;
     }
     return STARTUP_OK;
+}
+
+std::string HeldCapabilities(uint64_t effective, uint64_t permitted, uint64_t inheritable) {
+    if (effective == 0 && permitted == 0 && inheritable == 0) {
+        return "";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "still held after capset: CapEff 0x%llx CapPrm 0x%llx CapInh 0x%llx",
+                  static_cast<unsigned long long>(effective), static_cast<unsigned long long>(permitted),
+                  static_cast<unsigned long long>(inheritable));
+    return text;
 }

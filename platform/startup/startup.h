@@ -115,6 +115,11 @@ int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message);
 // setgid). Returns STARTUP_OK or STARTUP_CANNOT_OPEN with a message.
 int DropPrivileges(std::string* message);
 
+// Why the drop's last proof fails when capset succeeded and yet some
+// capability of the sets given (bit masks, as /proc shows them) is held:
+// "" when none is.
+std::string HeldCapabilities(uint64_t effective, uint64_t permitted, uint64_t inheritable);
+
 // Under raised rights (see site.h), once the port is open and the
 // privileges are given up, and before any library looks at the user's
 // environment: closes every descriptor the start-up opened and no longer

@@ -36,6 +36,7 @@ struct MESSAGE_BOX_RECORD {
     std::string text;
     std::string caption;
     UINT type;
+    int othersUp = 0;  // boxes already up when this one was asked for
 };
 const std::vector<MESSAGE_BOX_RECORD>& MessageBoxLog();
 void ClearMessageBoxLog();
@@ -75,6 +76,9 @@ int LiveGlobalBlockCount();
 void FailGlobalAllocs(int n);
 // The next n CreateCompatibleBitmap calls fail (0: none).
 void FailBitmapCreations(int n);
+// The next n SetTimer calls fail (0: none), as when the system has no
+// timer left.
+void FailTimerCreations(int n);
 
 // Desktop clipboard, as another program would read it.
 std::string ReadClipboardText();

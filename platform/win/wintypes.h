@@ -89,6 +89,7 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT BM_GETCHECK = WM_USER + 0;
 constexpr UINT BM_SETCHECK = WM_USER + 1;
 constexpr UINT EM_SETSEL = WM_USER + 1;
+constexpr WORD SELECTION_TO_END = 0xFFFF;  // EM_SETSEL's end as -1 in 16 bits: the whole rest of the text
 constexpr UINT CB_ADDSTRING = WM_USER + 3;
 constexpr UINT CB_GETCURSEL = WM_USER + 7;
 constexpr UINT CB_SETCURSEL = WM_USER + 14;

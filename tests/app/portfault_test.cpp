@@ -1,7 +1,8 @@
 // Port faults on the screen: the German stop box with the file, the port
 // and the reason, shown once the dialog's loop runs again (never inside a
 // readout), once while AutoScan goes on failing behind it, and again only
-// after the failed access has worked in between.
+// after the failed access has worked in between; after, never over, the
+// program's other boxes.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,12 +14,15 @@
 #include <string>
 
 #include "app/ids.h"
+#include "app/noanswer.h"
 #include "app/portfault.h"
+#include "link/ppi.h"
 #include "platform/port/port_fault.h"
 #include "platform/port/port_file.h"
 #include "platform/port/portio.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
+#include "signal/samples.h"
 #include "tests/app/dialog_fixture.h"
 
 namespace {
@@ -43,6 +47,16 @@ TEST(PortFaultText, NamesTheAccessTheFileAndTheReasonInGerman) {
     for (const auto& c : cases) {
         EXPECT_EQ(PortFaultText(c.fault), c.text);
     }
+}
+
+// A library's own error code (comedilib's lie above the system's) has no
+// system text: the transport's words are told, here and on stderr.
+TEST(PortFaultText, TellsTheTransportsOwnReason) {
+    const PORT_FAULT fault{PORT_FAULT_READ, "\"/dev/comedi0\"", 0x302, 0x1005, "the subdevice is not one for this"};
+    EXPECT_EQ(PortFaultText(fault), "Portzugriff fehlgeschlagen\nLesen von Port 0x302 \xC3\xBC" "ber \"/dev/comedi0\":\n"
+                                    "the subdevice is not one for this");
+    EXPECT_EQ(DescribePortFault(fault),
+              "reading port 0x302 through \"/dev/comedi0\" failed: the subdevice is not one for this");
 }
 
 // The port file behind a wrapper that notices an access begun while
@@ -153,5 +167,65 @@ TEST_F(PortFaultBoxTest, TraceThatEndedIsToldAfterTheBoxInFrontOfIt) {
     EXPECT_EQ(MessageBoxLog()[0].text.rfind("Portzugriff fehlgeschlagen\nLesen von Port 0x302", 0), 0u);
     EXPECT_EQ(MessageBoxLog()[1].text.rfind("Portprotokoll beendet", 0), 0u);
 }
+
+
+TEST_F(PortFaultBoxTest, AFaultThatCannotBeScheduledHoldsBackNoLaterOne) {
+    FailTimerCreations(1);
+    ShowPortFault({PORT_FAULT_READ, "\"a\"", 0x302, EIO});
+    FailTimerCreations(0);
+    PumpMessages(100);
+    EXPECT_TRUE(MessageBoxLog().empty());
+    ShowPortFault({PORT_FAULT_WRITE, "\"a\"", 0x303, EIO});
+    PumpMessages(400);
+    ASSERT_EQ(MessageBoxLog().size(), 1u);
+    EXPECT_EQ(MessageBoxLog()[0].text.rfind("Portzugriff fehlgeschlagen\nSchreiben auf Port 0x303", 0), 0u);
+}
+
+// A port fault told as a request starts whose own box follows at once
+// (the instrument not ready, or silent): the fault's box waits for
+// that box to close and comes next, never on top of it.
+struct BOX_PAIR_CASE {
+    const char* name;
+    bool ready;           // RFR lit, and then the instrument never answers
+    const char* firstBox; // the start of the request's own box
+};
+
+void PrintTo(const BOX_PAIR_CASE& c, std::ostream* os) { *os << c.name; }
+
+class BoxPairTest : public MainDialogTest, public testing::WithParamInterface<BOX_PAIR_CASE> {};
+
+TEST_P(BoxPairTest, TheFaultsBoxComesAfterTheRequestsBox) {
+    VIRTUAL_CLOCK clock;
+    clock.stepMs = 250;  // the waits run out without waiting
+    clock.Install();
+    port.portCScript = {uint8_t(GetParam().ready ? STATUS_RFR : 0)};
+    port.portCNext = 0;
+    SetPortFaultHandler(ShowPortFault);
+    SetMessageBoxAutoClose(true, 200);
+    ClearMessageBoxLog();
+    // As the port layer tells a fault at the request's first access: the
+    // box waits for the message loop, which the request's own box runs.
+    testing::internal::CaptureStderr();
+    ReportPortFault({PORT_FAULT_WRITE, "\"/tmp/port\"", 0x303, EIO});
+    ClickControl(Item(IDC_SINGLESCAN));
+    PumpMessages(400);
+    testing::internal::GetCapturedStderr();
+    SetPortFaultHandler(nullptr);
+    ForgetPortFaults();
+    ASSERT_EQ(MessageBoxLog().size(), 2u);
+    EXPECT_EQ(MessageBoxLog()[0].text.rfind(GetParam().firstBox, 0), 0u) << MessageBoxLog()[0].text;
+    EXPECT_EQ(MessageBoxLog()[1].text.rfind("Portzugriff fehlgeschlagen\nSchreiben auf Port 0x303", 0), 0u);
+    for (const MESSAGE_BOX_RECORD& box : MessageBoxLog()) {
+        EXPECT_EQ(box.othersUp, 0) << "opened over another box: " << box.text;
+    }
+}
+
+const BOX_PAIR_CASE BOX_PAIR_CASES[] = {
+    {"NotReadyThenPortFault", false, "HM 305 NOT READY\nRFR not lit ..."},
+    {"NoAnswerThenPortFault", true, "HM 305 antwortet nicht\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, BoxPairTest, testing::ValuesIn(BOX_PAIR_CASES),
+                         [](const testing::TestParamInfo<BOX_PAIR_CASE>& info) { return info.param.name; });
 
 }  // namespace

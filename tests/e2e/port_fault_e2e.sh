@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A port file that fails while the program runs (it shrinks below the
-# card's addresses) is told in a stop box after the scan, on stderr once,
-# and in the trace; the scan shows no ready instrument.
+# card's addresses) is told in a stop box after the scan's own box, on
+# stderr once, and in the trace; the scan shows no ready instrument.
 . "$(dirname "$0")/lib.sh"
 
 PORT="$E2E_WORK/port"
@@ -13,14 +13,17 @@ start_karvo --port "$PORT" --trace "$E2E_WORK/trace"
 wait_main_window >/dev/null
 truncate -s $((0x300)) "$PORT"
 press alt+s
-# The not-ready box and, over it, the box about the port file.
-box=$(wait_windows "$KARVO_TITLES" 3) || exit 1  # fail has said why
+# The not-ready box, and after it the box about the port file.
+box=$(wait_windows "$KARVO_TITLES" 2) || exit 1  # fail has said why
+sleep 0.5
+[ "$(program_windows | wc -l)" -eq 2 ] || fail "the box about the port file opened over the not-ready box"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 press Return
+wait_until "the not-ready box did not close" test -z "$(program_windows | grep -x "$box")"
 box=$(wait_windows "$KARVO_TITLES" 2) || exit 1  # fail has said why
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 press Return
-[ "$(program_windows | wc -l)" -eq 1 ] || fail "the boxes did not close"
+wait_until "the boxes did not close" test "$(program_windows | wc -l)" -eq 1
 press alt+s  # the same fault again: only the not-ready box
 box=$(wait_windows "$KARVO_TITLES" 2) || exit 1  # fail has said why
 sleep 0.5

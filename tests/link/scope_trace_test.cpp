@@ -1,17 +1,22 @@
 // The exact port traffic of the readout and reset sequences against a
 // scripted card: the order and values of every access, the waits on a
 // virtual clock (the 2000 ms limit, also across the 32-bit wrap) and what
-// lands in the buffers.
+// lands in the buffers; and the trace file of a scan, line for line for an
+// instrument that answers, the wait counted for one that does not.
 #include "link/scope.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "link/ppi.h"
+#include "platform/port/port_trace.h"
+#include "platform/port/portio.h"
 #include "signal/samples.h"
 #include "tests/link/recording_port.h"
+#include "tests/platform/port/temp_folder.h"
 
 namespace {
 
@@ -320,6 +325,84 @@ TEST_F(ScopeTraceTest, ConstantPortBFillsEveryElementOfBothBuffers) {
         ASSERT_EQ(AcquireScan(), TRUE);
         EXPECT_TRUE(BuffersHold(v));
     }
+}
+
+// The card's log as the trace writes it: one line per access, and a run of
+// at least 1000 repeats of one access as its first line and a count.
+std::string TraceOf(const std::vector<PORT_ACCESS>& log) {
+    std::string text;
+    for (size_t i = 0; i < log.size();) {
+        size_t end = i + 1;
+        while (end < log.size() && log[end] == log[i]) {
+            ++end;
+        }
+        const size_t repeats = end - i - 1;
+        text += FormatAccess(log[i]) + "\n";
+        if (repeats >= 1000) {
+            text += "# repeated " + std::to_string(repeats) + " times\n";
+        } else {
+            for (size_t n = 0; n < repeats; ++n) {
+                text += FormatAccess(log[i]) + "\n";
+            }
+        }
+        i = end;
+    }
+    return text;
+}
+
+class ScanTraceFileTest : public ScopeTraceTest {
+protected:
+    // One AcquireScan through the trace file around the recording card.
+    std::string TracedScan() {
+        const std::string path = folder.Path("trace");
+        card.Install();
+        const PORT_TRANSPORT recording = PortTransport;
+        PORT_TRANSPORT traced{};
+        std::string reason;
+        EXPECT_TRUE(OpenPortTrace(path, path, PORT_TRACE_LIMIT_DEFAULT, recording, &traced, &reason)) << reason;
+        SetPortTransport(traced);
+        EXPECT_EQ(AcquireScan(), TRUE);
+        ClosePortTrace();
+        card.Install();
+        return ReadWholeFile(path);
+    }
+
+    TEMP_FOLDER folder;
+};
+
+// Status reads that show RFR until the instrument answers: the same access
+// repeated, a few hundred times for one that is slow to answer.
+TEST_F(ScanTraceFileTest, AnInstrumentThatAnswersKeepsItsTraceLineForLine) {
+    for (const size_t waitReads : {size_t{1}, size_t{2}, size_t{900}}) {
+        SCOPED_TRACE(waitReads);
+        card.log.clear();
+        std::vector<uint8_t> script(waitReads, 0x10);  // the ready test and the wait's reads before the answer
+        script.push_back(0x00);
+        Script(script);
+        card.portB = 0x5A;
+        const std::string trace = TracedScan();
+        std::string lines;
+        for (const PORT_ACCESS& access : card.log) {
+            lines += FormatAccess(access) + "\n";
+        }
+        EXPECT_EQ(trace, lines);
+    }
+}
+
+TEST_F(ScanTraceFileTest, AWaitThatRunsOutIsItsFirstLineAndACount) {
+    Script({0x10, 0x00});
+    const size_t readyBytes = TracedScan().size();
+    card.log.clear();
+    VIRTUAL_CLOCK clock;
+    clock.Install();  // one status read per millisecond: 2000 per wait
+    Script({0x10});
+    const std::string trace = TracedScan();
+    EXPECT_EQ(trace, TraceOf(card.log));
+    const std::string wait = "out 0x300 0x06\nin 0x302 0x10\n# repeated 1999 times\nout 0x300 0x02\n";
+    const size_t first = trace.find(wait);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(trace.find(wait, first + wait.size()), std::string::npos) << "the second readout's wait";
+    EXPECT_LE(trace.size(), readyBytes + 2 * std::string("# repeated 1999 times\n").size());
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ trace_summary() {
         head -n 4 "$trace" | paste -sd, | sed 's/,/, /g; s/^/head /'
         grep -q "^in $portC " "$trace" && echo "port $portC"
         grep -v "^in $portC " "$trace" | awk -v b="$portB" '
+            /^#/ { next }
             { ports[$2] = 1 }
             $1 == "in" && $2 == b { reads++; values[$3] = 1 }
             END {
@@ -233,6 +234,25 @@ read_traced() {
     rc=$?
     printf 'exit %s; %s bytes, %s of 0x5a; %s\n' "$rc" "$(stat -c %s "$dir/data")" \
         "$(od -An -tx1 -v "$dir/data" | tr -s ' ' '\n' | grep -c '^5a$')" "$(trace_summary "$dir/trace" 0x300)"
+}
+
+# testdev_control: the byte pc-testdev holds at 0xeb, which is the control
+# register of the 8255 that /dev/comedi0 drives there.
+testdev_control() {
+    dd if=/dev/port bs=1 count=1 skip=$((0xeb)) iflag=skip_bytes status=none | od -An -tx1 | tr -d ' \n'
+}
+
+# chip_control COMMAND...: clears the chip's control register, runs
+# karvo-read's readout and tells what the kernel's 8255 driver wrote there
+# from the directions the program gave the subdevice.
+chip_control() {
+    local before rc
+    printf '\x00' | dd of=/dev/port bs=1 count=1 seek=$((0xeb)) oflag=seek_bytes conv=notrunc status=none ||
+        fail "writing pc-testdev's 0xeb through /dev/port failed"
+    before=$(testdev_control)
+    "$@" --format raw -o /dev/null 2>/dev/null
+    rc=$?
+    echo "exit $rc; control register before 0x$before, after 0x$(testdev_control)"
 }
 
 # second_start COMMAND...: starts COMMAND's window, then the same command a
@@ -477,6 +497,11 @@ run_cases() {
     check "no lock-file left by a start that fails after locking the card (setuid, sudo; no display, unknown platform, an output that cannot be opened)" \
         "${gone%; }" \
         failed_starts
+    # A control word's directions reach the chip only through the driver:
+    # port A out, B in, C in, mode 0, which the driver writes as 0x8b.
+    check "Comedi, pc-testdev, karvo-read: the chip's control register holds the program's 0x8b" \
+        "exit 4; control register before 0x00, after 0x8b" \
+        with_comedi with_testdev 5a 10 -- chip_control "${AS_IOCARD[@]}" "$READER" --port comedi:/dev/comedi0
 }
 
 # with_conf LINE... -- CASE...: runs the case with the site settings file

@@ -206,8 +206,6 @@ std::vector<uint32_t> TakePooledPixels(int widthPx, int heightPx) {
     return {};
 }
 
-int CountPooledBitmaps() { return int(Table().pool.size()); }
-
 void RemoveGdiDc(HDC hdc) { Table().dcs.erase(HandleValue(hdc)); }
 
 void ReleaseGdiSelection(uintptr_t value) {

@@ -72,7 +72,6 @@ HDC AddGdiDc(const GDI_DC& dc);
 // (empty when none is of that size). Pooled pixels keep what was drawn.
 void RemoveGdiObject(uintptr_t value);
 std::vector<uint32_t> TakePooledPixels(int widthPx, int heightPx);
-int CountPooledBitmaps();
 // A DC lets go of an object; a bitmap the clipboard freed meanwhile goes now.
 void ReleaseGdiSelection(uintptr_t value);
 void RemoveGdiDc(HDC hdc);

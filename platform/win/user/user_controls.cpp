@@ -26,7 +26,6 @@ namespace {
 
 constexpr DWORD BUTTON_KIND_MASK = 0x0F;  // low four bits of a button style
 constexpr DWORD STATIC_KIND_MASK = 0x0F;
-constexpr WORD SELECTION_TO_END = 0xFFFF;  // EM_SETSEL end: the whole rest of the text
 constexpr WORD NO_SELECTION = 0xFFFF;      // EM_SETSEL start: deselect
 
 bool Programmatic = false;  // text changes made by the program, not typed by the user

@@ -23,6 +23,7 @@ std::vector<MESSAGE_BOX_RECORD>& Log() {
 
 bool AutoCloseOn = false;
 int AutoCloseMs = 0;
+int BoxesUp = 0;  // message boxes whose modal loop runs now
 
 // The program's boxes all carry the stop sign; any other icon is shown as
 // none.
@@ -32,7 +33,7 @@ QMessageBox::Icon IconOf(UINT type) {
 
 // The box of MessageBox; a selectable text can be marked and copied.
 int RunMessageBox(HWND hWndOwner, LPCSTR text, LPCSTR caption, UINT type, bool selectable) {
-    if (RecordingCalls()) Log().push_back({hWndOwner, text ? text : "", caption ? caption : "", type});
+    if (RecordingCalls()) Log().push_back({hWndOwner, text ? text : "", caption ? caption : "", type, BoxesUp});
     if (!QCoreApplication::instance()) PlatformInit(nullptr, nullptr);
     const WINDOW* owner = FindWindowRecord(hWndOwner);
     while (owner && owner->kind != WK_DIALOG) owner = FindWindowRecord(owner->parent);
@@ -53,7 +54,9 @@ int RunMessageBox(HWND hWndOwner, LPCSTR text, LPCSTR caption, UINT type, bool s
         QTimer::singleShot(AutoCloseMs, shown, [shown] { shown->done(QMessageBox::Ok); });
     }
     const QPointer<QWidget> ownerFrame = parent;
+    ++BoxesUp;
     box->exec();
+    --BoxesUp;
     delete box.data();  // null when the owner took it with it meanwhile
     // The owner gets the keyboard back once the box is gone.
     if (ownerFrame && ownerFrame->isVisible()) ownerFrame->activateWindow();

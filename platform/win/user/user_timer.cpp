@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/win/testing.h"
 #include "platform/win/user/user_window.h"
 #include "platform/win/winapi.h"
 
@@ -23,6 +24,7 @@ std::map<TIMER_KEY, QTimer*>& Timers() {
 }
 
 UINT NextFreeTimerId = FIRST_FREE_TIMER_ID;
+int TimerFailuresPending = 0;  // set by FailTimerCreations
 
 DWORD MillisecondsSinceStart() {
     static QElapsedTimer clock;
@@ -55,6 +57,10 @@ void Tick(HWND hwnd, UINT id, TIMERPROC proc) {
 UINT SetTimer(HWND hwnd, UINT idEvent, UINT elapseMs, TIMERPROC timerProc) {
     if (hwnd ? !IsWindow(hwnd) : !timerProc) return 0;
     if (!QCoreApplication::instance()) return 0;
+    if (TimerFailuresPending > 0) {
+        --TimerFailuresPending;
+        return 0;
+    }
     if (!hwnd) idEvent = NextFreeTimerId++;
     const TIMER_KEY key{reinterpret_cast<uintptr_t>(hwnd), idEvent};
     auto existing = Timers().find(key);
@@ -96,6 +102,8 @@ BOOL KillTimer(HWND hwnd, UINT idEvent) {
     StopTimer(found);
     return TRUE;
 }
+
+void FailTimerCreations(int n) { TimerFailuresPending = n > 0 ? n : 0; }
 
 void KillWindowTimers(HWND hwnd) {
     const auto value = reinterpret_cast<uintptr_t>(hwnd);

@@ -124,7 +124,6 @@ DISPATCH_SCOPE::DISPATCH_SCOPE() { ++DispatchDepth; }
 DISPATCH_SCOPE::~DISPATCH_SCOPE() {
     if (--DispatchDepth == 0) PostFlush();
 }
-bool InsideDispatch() { return DispatchDepth > 0; }
 
 LRESULT CallDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     const WINDOW* dialog = FindWindowRecord(hDlg, WK_DIALOG);

@@ -87,7 +87,6 @@ struct DISPATCH_SCOPE {
     DISPATCH_SCOPE(const DISPATCH_SCOPE&) = delete;
     DISPATCH_SCOPE& operator=(const DISPATCH_SCOPE&) = delete;
 };
-bool InsideDispatch();
 
 // Delivers a message to a dialog's procedure (0 for a bad handle).
 LRESULT CallDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);

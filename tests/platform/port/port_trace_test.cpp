@@ -1,8 +1,9 @@
 // The trace under hostile targets and full disks: never through a symbolic
 // link, an existing file emptied only when the trace opens, a FIFO without
 // reader refused at once, a reader that goes away or a disk that fills
-// ending the trace at a whole line while the accesses go on, and the limit
-// kept to the byte with a closing line.
+// ending the trace at a whole line while the accesses go on, the limit
+// kept to the byte with a closing line, and a long run of one access
+// counted in a line of its own.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,7 +61,8 @@ protected:
         std::istringstream in(trace);
         for (std::string line; std::getline(in, line);) {
             if (line[0] != '#') {
-                ASSERT_TRUE(line == "in 0x302 0x10" || line == "out 0x300 0x02") << "\"" << line << "\"";
+                ASSERT_TRUE(line == "in 0x302 0x10" || line == "in 0x301 0x10" || line == "out 0x300 0x02")
+                    << "\"" << line << "\"";
             }
         }
     }
@@ -238,8 +240,8 @@ TEST_F(PortTraceTest, FullDeviceEndsTheTraceOnceAndTheAccessesGoOn) {
     }
     ASSERT_TRUE(Open("/dev/full")) << reason;
     testing::internal::CaptureStderr();
-    for (int n = 0; n < 20000; ++n) {  // several buffers' worth
-        ASSERT_EQ(PortIn(0x302), 0x10);
+    for (int n = 0; n < 20000; ++n) {  // several buffers' worth, none repeated
+        ASSERT_EQ(PortIn(n % 2 == 0 ? 0x302 : 0x301), 0x10);
     }
     FlushPortTrace();
     ClosePortTrace();
@@ -279,7 +281,7 @@ TEST_F(PortTraceTest, WriteCutShortEndsTheFileAtAWholeLine) {
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         testing::internal::CaptureStderr();
         for (int n = 0; n < 20000; ++n) {
-            PortIn(0x302);
+            PortIn(n % 2 == 0 ? 0x302 : 0x301);  // lines of 14 bytes, none repeated
         }
         FlushPortTrace();
         const std::string stderrText = testing::internal::GetCapturedStderr();
@@ -297,6 +299,48 @@ TEST_F(PortTraceTest, WriteCutShortEndsTheFileAtAWholeLine) {
         EXPECT_EQ(FaultsSeen, std::vector<PORT_FAULT_KIND>{PORT_FAULT_TRACE});
         EXPECT_NE(stderrText.find("last whole line"), std::string::npos) << stderrText;
     }
+}
+
+TEST_F(PortTraceTest, ARunOfOneAccessIsCountedFromAThousandRepeats) {
+    const std::string read = "in 0x302 0x10\n";
+    for (const uint64_t repeats : {uint64_t{0}, uint64_t{1}, uint64_t{999}, uint64_t{1000}, uint64_t{7190000}}) {
+        SCOPED_TRACE(repeats);
+        const std::string path = Path("run-" + std::to_string(repeats));
+        ASSERT_TRUE(Open(path)) << reason;
+        PortOut(0x300, 0x02);
+        for (uint64_t n = 0; n <= repeats; ++n) {
+            PortIn(0x302);
+        }
+        PortOut(0x300, 0x02);
+        PortOut(0x300, 0x02);  // a write repeated once, as a start pulse does
+        ClosePortTrace();
+        std::string run;
+        if (repeats < 1000) {
+            for (uint64_t n = 0; n <= repeats; ++n) {
+                run += read;
+            }
+        } else {
+            run = read + "# repeated " + std::to_string(repeats) + " times\n";
+        }
+        EXPECT_EQ(ReadWholeFile(path), "out 0x300 0x02\n" + run + "out 0x300 0x02\nout 0x300 0x02\n");
+    }
+}
+
+// What is written when the program goes idle is whole: a run under way
+// is told up to there, and goes on as a run of its own.
+TEST_F(PortTraceTest, ARunIsToldWhenTheTraceIsWrittenOut) {
+    const std::string path = Path("idle");
+    ASSERT_TRUE(Open(path)) << reason;
+    for (int n = 0; n < 1500; ++n) {
+        PortIn(0x302);
+    }
+    FlushPortTrace();
+    EXPECT_EQ(ReadWholeFile(path), "in 0x302 0x10\n# repeated 1499 times\n");
+    for (int n = 0; n < 3; ++n) {
+        PortIn(0x302);
+    }
+    ClosePortTrace();
+    EXPECT_EQ(ReadWholeFile(path), "in 0x302 0x10\n# repeated 1499 times\nin 0x302 0x10\nin 0x302 0x10\nin 0x302 0x10\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -449,6 +450,16 @@ TEST_F(SudoDropTest, MalformedSudoIdsStopTheStart) {
         });
         EXPECT_EQ(failure, "");
     }
+}
+
+// A capability left after a capset that succeeded is told as the sets
+// that hold it; errno, which no failing call set, plays no part.
+TEST(HeldCapabilities, NamesTheSetsNotAStaleErrno) {
+    errno = EPERM;
+    EXPECT_EQ(HeldCapabilities(0, 0, 0), "");
+    const uint64_t rawio = uint64_t{1} << 17;  // CAP_SYS_RAWIO
+    EXPECT_EQ(HeldCapabilities(rawio, rawio | (uint64_t{1} << 40), 0),
+              "still held after capset: CapEff 0x20000 CapPrm 0x10000020000 CapInh 0x0");
 }
 
 }  // namespace
