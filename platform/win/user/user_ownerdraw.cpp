@@ -370,13 +370,16 @@ void SendDrawItemOn(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd, U
 // into the backing, at one pixel per pixel as ever, and the backing is
 // enlarged into the window's image block by block. The image is prepared
 // for painting as Qt prepares it (the window system is done reading the
-// last picture), so the repaint that follows only shows it. False, with
-// nothing sent, where the window's image cannot take it.
-bool DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd) {
+// last picture), and flushed to the screen as a paint would. NOT_DRAWN,
+// with nothing sent, where the window's image cannot take it.
+enum DIRECT_DRAWING { NOT_DRAWN, DRAWN_TO_PAINT, SHOWN };
+DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd) {
     PIXEL_PLANE plane;
     QRect area;
     int scale = 1;
-    if (GeneralPathOnly() || !button->isVisible() || !button->WindowPlane(&plane, &area, &scale)) return false;
+    if (GeneralPathOnly() || !button->isVisible() || !button->WindowPlane(&plane, &area, &scale)) {
+        return NOT_DRAWN;
+    }
     QBackingStore* store = button->window()->backingStore();
     if (scale == 1) {
         store->beginPaint(QRegion(area));
@@ -386,13 +389,12 @@ bool DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND h
         const bool shownBefore = button->WindowShowsLast(plane, area, scale);
         SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, PlaneOfImage(&button->Backing()));
         // The owner may have changed or ended the window meanwhile.
-        if ((button = ButtonOf(hwnd)) == nullptr || !button->isVisible()) return true;
+        if ((button = ButtonOf(hwnd)) == nullptr || !button->isVisible()) return DRAWN_TO_PAINT;
         PIXEL_PLANE now;
         QRect areaNow;
         int scaleNow = 1;
         if (!button->WindowPlane(&now, &areaNow, &scaleNow) || now.bits != plane.bits || scaleNow != scale) {
-            button->update();  // shown by the window system's painter instead
-            return true;
+            return DRAWN_TO_PAINT;  // shown by the window system's painter instead
         }
         store = button->window()->backingStore();
         store->beginPaint(QRegion(area));
@@ -400,8 +402,14 @@ bool DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND h
         button->EnlargeIntoWindow(plane, scale, shownBefore && button->WindowShowsLast(plane, area, scale));
         store->endPaint();
     }
-    if ((button = ButtonOf(hwnd)) != nullptr) button->HeldInWindow(plane, area, scale);
-    return true;
+    if ((button = ButtonOf(hwnd)) == nullptr) return DRAWN_TO_PAINT;
+    button->HeldInWindow(plane, area, scale);
+    // On the screen now, without a paint of the button that would only
+    // find the picture there.
+    QWindow* handle = button->window()->windowHandle();
+    if (!handle || button->window()->backingStore() != store) return DRAWN_TO_PAINT;
+    store->flush(QRegion(area), handle);
+    return SHOWN;
 }
 
 }  // namespace
@@ -477,8 +485,9 @@ BOOL UpdateWindow(HWND hwnd) {
     if (!button->invalid) return TRUE;
     button->invalid = false;
     const WINDOW* record = FindWindowRecord(hwnd, WK_OWNERDRAW);
-    if (!record || !DrawEntireIntoWindow(button, record, hwnd)) SendDrawItem(hwnd, ODA_DRAWENTIRE);
-    if ((button = ButtonOf(hwnd)) != nullptr) {
+    const DIRECT_DRAWING drawn = record ? DrawEntireIntoWindow(button, record, hwnd) : NOT_DRAWN;
+    if (drawn == NOT_DRAWN) SendDrawItem(hwnd, ODA_DRAWENTIRE);
+    if (drawn != SHOWN && (button = ButtonOf(hwnd)) != nullptr) {
         button->fresh = button->isVisible();
         button->repaint();
     }
