@@ -1,7 +1,8 @@
 // AutoScan against the simulated instrument: the main dialog with its 10 ms
 // timer running for a second at a time, counting the ticks it handles (each
 // one two readouts, the paint and the labels) against the 100 the timer
-// asks for, and the CPU time each tick costs; and one tick alone.
+// asks for, and the CPU time each tick costs; and one tick alone, in "CH 1"
+// and in "CH 12". The _2x build runs them at twice the pixels.
 #include <ctime>
 #include <string>
 
@@ -60,6 +61,7 @@ HWND StartMainDialog(benchmark::State& state) {
         return nullptr;
     }
     ClickControl(GetDlgItem(hDlg, IDC_AUTOSCAN));
+    PumpMessages(50);  // the first showing: from here on the panel is drawn into the window
     return hDlg;
 }
 
@@ -98,6 +100,7 @@ void BM_AutoScanOneTick(benchmark::State& state) {
     if (!hDlg) {
         return;
     }
+    SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(state.range(0)), 0);
     for (auto _ : state) {
         SendMessage(hDlg, WM_TIMER, 0, 0);
     }
@@ -105,6 +108,10 @@ void BM_AutoScanOneTick(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate);
     StopMainDialog(hDlg);
 }
-BENCHMARK(BM_AutoScanOneTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutoScanOneTick)
+    ->ArgName("mode")
+    ->Arg(CHANNEL_MODE_CH1)
+    ->Arg(CHANNEL_MODE_BOTH)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

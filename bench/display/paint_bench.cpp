@@ -1,7 +1,9 @@
 // One frame of the scope panel: the repaint the main dialog asks for after
 // every scan, through WM_DRAWITEM to PaintPanel, for one and both channels,
-// thin and wide traces, with and without off-screen composition; and the
-// repaint of a measurement label whose reading moves.
+// thin and wide traces, with and without off-screen composition; the same
+// on the shown window with traces that move from frame to frame, as
+// AutoScan shows them (the _2x build: at twice the pixels); and the repaint
+// of a measurement label whose reading moves.
 #include <benchmark/benchmark.h>
 
 #include "app/ids.h"
@@ -41,6 +43,37 @@ void BM_PaintPanelFrame(benchmark::State& state) {
 BENCHMARK(BM_PaintPanelFrame)
     ->ArgNames({"mode", "width", "bitblt"})
     ->ArgsProduct({{CHANNEL_MODE_CH1, CHANNEL_MODE_BOTH}, {1, 3}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Arguments: channel mode, trace width. The dialog is shown, so
+// the picture goes into the window's own image; every frame the samples
+// move on by one, as the demo picture does from scan to scan.
+void BM_PaintShownPanelFrame(benchmark::State& state) {
+    const HWND hDlg = OpenMainDialog(MainDlgProc);
+    if (!hDlg) {
+        state.SkipWithError("the main dialog could not be made");
+        return;
+    }
+    PumpMessages(50);  // the first showing
+    SendDlgItemMessage(hDlg, IDC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(state.range(0)), 0);
+    ClickControl(GetDlgItem(hDlg, IDC_FOCUS1 + static_cast<int>(state.range(1)) - 1));
+    int phase = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < SAMPLE_COUNT; ++i) {
+            const int at = i + phase;
+            Ch1Samples[i] = static_cast<uint16_t>(127 + ((at % 200) < 100 ? 90 : -90));
+            Ch2Samples[i] = static_cast<uint16_t>((at * 3) & 0xFF);
+        }
+        ++phase;
+        RepaintPanel(hDlg);
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate);
+    CloseMainDialog(hDlg);
+}
+BENCHMARK(BM_PaintShownPanelFrame)
+    ->ArgNames({"mode", "width"})
+    ->ArgsProduct({{CHANNEL_MODE_CH1, CHANNEL_MODE_BOTH}, {1, 3}})
     ->Unit(benchmark::kMicrosecond);
 
 // A measurement label changing between two readings it has shown before,

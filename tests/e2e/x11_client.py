@@ -7,6 +7,9 @@
   x11_client.py check-panel WINDOW SCALE MENU_PX
                                         checks that the scope panel of WINDOW is
                                         enlarged SCALE times pixel for pixel
+  x11_client.py screenshot WINDOW FILE  writes WINDOW's whole picture to FILE:
+                                        a line "WIDTH HEIGHT", then the pixels
+                                        row by row, little-endian 0x00RRGGBB
 """
 import ctypes
 import ctypes.util
@@ -73,6 +76,29 @@ def check_panel(display, window, scale, menu_px):
         sys.exit(f"no green trace on the panel: {sorted(hex(c) for c in colours)[:8]}")
 
 
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("rest", ctypes.c_byte * 256)]
+
+
+x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+
+
+def screenshot(display, window, path):
+    attributes = XWindowAttributes()
+    if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+        sys.exit(f"no window {window:#x}")
+    width, height = attributes.width, attributes.height
+    image = x11.XGetImage(display, window, 0, 0, width, height, 0xFFFFFFFF, Z_PIXMAP).contents
+    assert image.bits_per_pixel == 32, image.bits_per_pixel
+    data = ctypes.string_at(image.data, image.bytes_per_line * height)
+    pixels = bytearray(b"".join(data[y * image.bytes_per_line:y * image.bytes_per_line + 4 * width]
+                                for y in range(height)))
+    pixels[3::4] = bytes(width * height)  # the byte above the 24 bits of colour is undefined
+    with open(path, "wb") as out:
+        out.write(b"%d %d\n" % (width, height) + bytes(pixels))
+
+
 def main(command, *args):
     display = x11.XOpenDisplay(None)
     if not display:
@@ -87,6 +113,8 @@ def main(command, *args):
         print(x11.XGetSelectionOwner(display, x11.XInternAtom(display, args[0].encode(), 0)))
     elif command == "check-panel":
         check_panel(display, int(args[0]), int(args[1]), int(args[2]))
+    elif command == "screenshot":
+        screenshot(display, int(args[0]), args[1])
     else:
         sys.exit(f"unknown command {command}")
     x11.XSync(display, 0)

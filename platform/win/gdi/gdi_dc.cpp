@@ -81,6 +81,10 @@ BOOL FreeDc(HDC hdc, bool memory) {
     if (!dc || dc->memory != memory) {
         return FALSE;
     }
+    if (dc->twin) {
+        SeparateTwin(dc->twin);  // the bitmap outlives the surface's pixels
+        dc = FindGdiDc(hdc);
+    }
     // The objects become free to delete; their own lifetimes are the caller's.
     const GDI_DC held = *dc;
     RemoveGdiDc(hdc);
@@ -104,15 +108,22 @@ HDC CreateCompatibleDC(HDC hdc) {
 
 BOOL DeleteDC(HDC hdc) { return FreeDc(hdc, true); }
 
-HDC CreateSurfaceDC(const PIXEL_PLANE& surface) {
+HDC CreateSurfaceDC(const PIXEL_PLANE& surface, bool twinsAllowed) {
     if (!surface.bits || surface.widthPx <= 0 || surface.heightPx <= 0 ||
         surface.stridePx < surface.widthPx) {
         return nullptr;
     }
-    return NewDc(false, surface);
+    const HDC hdc = NewDc(false, surface);
+    if (GDI_DC* dc = FindGdiDc(hdc)) dc->twinnable = twinsAllowed;
+    return hdc;
 }
 
 BOOL DeleteSurfaceDC(HDC hdc) { return FreeDc(hdc, false); }
+
+bool SurfaceSpoilt(HDC hdc) {
+    const GDI_DC* dc = FindGdiDc(hdc);
+    return dc && !dc->memory && dc->lost;
+}
 
 // ---- bitmaps -------------------------------------------------------------------
 
@@ -134,6 +145,16 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     bitmap.kind = GDI_BITMAP;
     bitmap.widthPx = width;
     bitmap.heightPx = height;
+    GDI_DC* surface = FindGdiDc(hdc);
+    if (surface->twinnable && !surface->twin && width == surface->surface.widthPx &&
+        height == surface->surface.heightPx) {
+        // Composed where it is shown: see CreateSurfaceDC.
+        bitmap.twinOf = hdc;
+        bitmap.blackPending = true;
+        const uintptr_t value = AddGdiObject(std::move(bitmap));
+        if (value) FindGdiDc(hdc)->twin = value;
+        return HandleOf<HBITMAP>(value);
+    }
     // A new bitmap reads black everywhere. Pixels of a deleted bitmap of the
     // same size are made black only when something first looks at them or
     // draws on part of them: a window's paint fills the whole first.

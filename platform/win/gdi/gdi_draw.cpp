@@ -39,7 +39,8 @@ struct AREA {
 // The DC's pixels, nullptr for a bad DC. The caller reads or draws on them;
 // one that fills whole (covering [0, width) x [0, height) with an opaque
 // brush) says so, and a new bitmap's black is not filled in first.
-const PIXEL_PLANE* SurfaceOf(HDC hdc, GDI_DC** dcOut = nullptr, const AREA* whole = nullptr) {
+const PIXEL_PLANE* SurfaceOf(HDC hdc, GDI_DC** dcOut = nullptr, const AREA* whole = nullptr,
+                             bool readOnly = false) {
     GDI_DC* dc = FindGdiDc(hdc);
     if (dcOut) {
         *dcOut = dc;
@@ -47,11 +48,16 @@ const PIXEL_PLANE* SurfaceOf(HDC hdc, GDI_DC** dcOut = nullptr, const AREA* whol
     if (!dc || !dc->surface.bits) {
         return nullptr;
     }
+    const PIXEL_PLANE& plane = dc->surface;
+    const bool covered = whole && whole->left <= 0 && whole->top <= 0 && whole->right >= plane.widthPx &&
+                         whole->bottom >= plane.heightPx;
     if (dc->memory) {
-        const PIXEL_PLANE& plane = dc->surface;
-        const bool covered = whole && whole->left <= 0 && whole->top <= 0 &&
-                             whole->right >= plane.widthPx && whole->bottom >= plane.heightPx;
+        PrepareTwinAccess(dc->bitmap, readOnly);
         SettleBitmapPixels(FindGdiObject(dc->bitmap, GDI_BITMAP), covered);
+    } else {
+        // The surface's own picture from here on: the twin keeps its own.
+        SeparateTwin(dc->twin);
+        if (covered) dc->lost = false;
     }
     return &dc->surface;
 }
@@ -146,10 +152,33 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     return TRUE;
 }
 
+// A copy of all of a surface's twin onto the surface at 0,0: the pixels are
+// there already. True when that is what BitBlt was asked for and is done.
+bool CopiedFromTwin(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xSrc, int ySrc,
+                    DWORD rop) {
+    GDI_DC* dest = FindGdiDc(hdcDest);
+    const GDI_DC* source = FindGdiDc(hdcSrc);
+    if (!dest || !source || rop != SRCCOPY || dest->memory || !dest->twin || !source->memory ||
+        source->bitmap != dest->twin || x != 0 || y != 0 || xSrc != 0 || ySrc != 0 ||
+        width < dest->surface.widthPx || height < dest->surface.heightPx) {
+        return false;
+    }
+    // A twin nothing has drawn on yet is black, and so is the copy.
+    SettleBitmapPixels(FindGdiObject(dest->twin, GDI_BITMAP), false);
+    dest->lost = false;
+    return true;
+}
+
 BOOL BitBlt(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xSrc, int ySrc,
             DWORD rop) {
-    const PIXEL_PLANE* dest = SurfaceOf(hdcDest);
-    const PIXEL_PLANE* source = SurfaceOf(hdcSrc);
+    if (CopiedFromTwin(hdcDest, x, y, width, height, hdcSrc, xSrc, ySrc, rop)) {
+        return TRUE;
+    }
+    // The source first: a surface read while its twin is new keeps its
+    // picture, and the twin its own black.
+    const PIXEL_PLANE* source = SurfaceOf(hdcSrc, nullptr, nullptr, true);
+    GDI_DC* destDc = nullptr;
+    const PIXEL_PLANE* dest = SurfaceOf(hdcDest, &destDc);
     if (!dest || !source || rop != SRCCOPY) {
         return FALSE;
     }
@@ -157,6 +186,9 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xS
     ClipCopyAxis(&y, &ySrc, &height, dest->heightPx, source->heightPx);
     if (width <= 0 || height <= 0) {
         return TRUE;
+    }
+    if (!destDc->memory && x == 0 && y == 0 && width == dest->widthPx && height == dest->heightPx) {
+        destDc->lost = false;  // the surface's picture is the copy, whatever was there
     }
     const PIXEL_PLANE to = *dest;
     const uint32_t* from = source->bits;
@@ -174,7 +206,7 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xS
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
-    const PIXEL_PLANE* image = SurfaceOf(hdc);
+    const PIXEL_PLANE* image = SurfaceOf(hdc, nullptr, nullptr, true);
     if (!image || x < 0 || y < 0 || x >= image->widthPx || y >= image->heightPx) {
         return CLR_INVALID;
     }

@@ -128,6 +128,10 @@ BOOL DeleteObjectValue(uintptr_t value) {
 
 PIXEL_PLANE PlaneOf(GDI_OBJECT* bitmap) {
     PIXEL_PLANE plane;
+    if (bitmap && bitmap->twinOf) {
+        const GDI_DC* surface = FindGdiDc(bitmap->twinOf);
+        return surface ? surface->surface : plane;
+    }
     if (bitmap && !bitmap->pixels.empty()) {
         plane.bits = bitmap->pixels.data();
         plane.stridePx = bitmap->widthPx;
@@ -185,6 +189,9 @@ void RemoveGdiObject(uintptr_t value) {
         return;
     }
     GDI_OBJECT& object = found->second;
+    if (object.twinOf) {
+        if (GDI_DC* surface = FindGdiDc(object.twinOf)) surface->twin = 0;
+    }
     if (object.kind == GDI_BITMAP && !object.stock && !object.pixels.empty()) {
         if (table.pool.size() == POOLED_BITMAPS_MAX) {
             table.pool.erase(table.pool.begin());
@@ -270,8 +277,52 @@ void SettleBitmapPixels(GDI_OBJECT* bitmap, bool wholeWritten) {
         return;
     }
     bitmap->blackPending = false;
-    if (!wholeWritten) {
-        std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), ColourToPixel(COLOUR_BLACK));
+    if (wholeWritten) {
+        return;
+    }
+    if (bitmap->twinOf) {
+        const PIXEL_PLANE plane = PlaneOf(bitmap);
+        for (int y = 0; y < plane.heightPx; ++y) {
+            uint32_t* row = plane.bits + std::ptrdiff_t(y) * plane.stridePx;
+            std::fill(row, row + plane.widthPx, ColourToPixel(COLOUR_BLACK));
+        }
+        return;
+    }
+    std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), ColourToPixel(COLOUR_BLACK));
+}
+
+void SeparateTwin(uintptr_t bitmapValue) {
+    GDI_OBJECT* bitmap = FindGdiObject(bitmapValue, GDI_BITMAP);
+    if (!bitmap || !bitmap->twinOf) {
+        return;
+    }
+    GDI_DC* surface = FindGdiDc(bitmap->twinOf);
+    bitmap->pixels.assign(size_t(bitmap->widthPx) * size_t(bitmap->heightPx), ColourToPixel(COLOUR_BLACK));
+    if (surface && !bitmap->blackPending) {
+        const PIXEL_PLANE& from = surface->surface;
+        for (int y = 0; y < bitmap->heightPx; ++y) {
+            const uint32_t* row = from.bits + std::ptrdiff_t(y) * from.stridePx;
+            std::copy(row, row + bitmap->widthPx, bitmap->pixels.begin() + std::ptrdiff_t(y) * bitmap->widthPx);
+        }
+    }
+    bitmap->blackPending = false;
+    bitmap->twinOf = nullptr;
+    if (surface) surface->twin = 0;
+    for (auto& entry : Table().dcs) {
+        if (entry.second.memory && entry.second.bitmap == bitmapValue) entry.second.surface = PlaneOf(bitmap);
+    }
+}
+
+void PrepareTwinAccess(uintptr_t bitmapValue, bool readOnly) {
+    GDI_OBJECT* bitmap = FindGdiObject(bitmapValue, GDI_BITMAP);
+    GDI_DC* surface = bitmap && bitmap->twinOf ? FindGdiDc(bitmap->twinOf) : nullptr;
+    if (!surface || surface->lost) {
+        return;  // the surface's pixels are the twin's already
+    }
+    if (readOnly || !bitmap->blackPending) {
+        SeparateTwin(bitmapValue);
+    } else {
+        surface->lost = true;
     }
 }
 
@@ -280,6 +331,8 @@ bool BitmapPixels(HBITMAP hBitmap, PIXEL_PLANE* plane) {
     if (!bitmap || !plane) {
         return false;
     }
+    // Its reader may keep the pixels beyond the surface's life.
+    SeparateTwin(HandleValue(hBitmap));
     SettleBitmapPixels(bitmap, false);
     *plane = PlaneOf(bitmap);
     return true;

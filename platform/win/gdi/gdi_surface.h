@@ -15,8 +15,19 @@
 // pixel, 0xFFRRGGBB). The pixels must outlive the DC. Freed with
 // DeleteSurfaceDC (ReleaseDC and the end of WM_DRAWITEM do that). nullptr
 // for a plane without pixels.
-HDC CreateSurfaceDC(const PIXEL_PLANE& surface);
+//
+// With twins allowed, a bitmap made compatible with the DC at the surface's
+// whole size draws on the surface's own pixels instead of pixels of its
+// own, and a BitBlt of all of it to the DC at 0,0 then copies nothing: the
+// picture composed off-screen is written once, where it is shown. Whatever
+// else the program does with the two keeps their meaning (the twin takes
+// pixels of its own first), with one exception: where the twin drew and was
+// not copied back whole afterwards, the surface shows the twin's drawing
+// instead of what it showed before. SurfaceSpoilt tells so, before the DC
+// goes. The scope panel copies its bitmap whole, or makes none.
+HDC CreateSurfaceDC(const PIXEL_PLANE& surface, bool twinsAllowed = false);
 BOOL DeleteSurfaceDC(HDC hdc);
+bool SurfaceSpoilt(HDC hdc);
 
 // The pixels behind a bitmap handle, rows packed (stride = width); false for
 // a bad handle.

@@ -26,11 +26,22 @@ struct GDI_OBJECT {
     bool blackPending = false;       // bitmaps: reads as black; pixels still a deleted one's
     int widthPx = 0;                 // bitmaps
     int heightPx = 0;
+    HDC twinOf = nullptr;            // bitmaps: the surface DC whose pixels it draws on (no pixels of its own)
     FONT_DESCRIPTION font;           // fonts
 };
 
 // The pixels of a bitmap record as a plane to draw on.
 PIXEL_PLANE PlaneOf(GDI_OBJECT* bitmap);
+
+// A twin bitmap takes pixels of its own, with what it shows now; memory DCs
+// holding it draw on those from then on. The surface keeps its pixels.
+void SeparateTwin(uintptr_t bitmapValue);
+// Before a memory DC reads or draws on its bitmap: a twin whose pixels are
+// not the surface's picture yet, or no longer, separates so that the
+// picture stays (where it equals the picture, after a BitBlt of all of it,
+// or is only read while still new); one still new that is drawn on takes
+// the surface's pixels over.
+void PrepareTwinAccess(uintptr_t bitmapValue, bool readOnly);
 
 // Before anything reads or draws on a bitmap whose pixels are still a
 // deleted bitmap's, they become the black a new bitmap shows; a caller that
@@ -40,6 +51,9 @@ void SettleBitmapPixels(GDI_OBJECT* bitmap, bool wholeWritten);
 struct GDI_DC {
     bool memory = false;        // made by CreateCompatibleDC: takes bitmaps
     PIXEL_PLANE surface;        // where drawing lands: window pixels or selected bitmap
+    bool twinnable = false;     // surface DCs: a bitmap of the whole surface may draw on its pixels
+    uintptr_t twin = 0;         // the bitmap that does so now
+    bool lost = false;          // the surface's pixels hold the twin's drawing, not its own picture
     uintptr_t pen = 0;          // handle values of the objects selected now
     uintptr_t brush = 0;
     uintptr_t bitmap = 0;       // memory DCs only

@@ -10,8 +10,11 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/user/user_window.h"
@@ -46,45 +49,117 @@ public:
         setAutoFillBackground(false);
     }
 
+    // The picture, for drawing or reading: from here on the window's image
+    // is no longer taken to show it.
     QImage& Backing() {
         if (inWindow_) {
             TakeBackFromWindow();
         }
+        shownInWindow_ = false;
         FitBacking();
         return backing_;
     }
 
     // The button's pixels inside its window's own image, the one the window
-    // system is shown: a 32-bit image at one pixel per pixel (GDI's pixels
-    // are opaque, so the same bits in RGB32 and premultiplied ARGB32), with
-    // nothing of another widget above the button and no painting under way.
-    // False where any of that does not hold.
-    bool WindowPlane(PIXEL_PLANE* plane, QRect* inWindow) {
+    // system is shown: a 32-bit image (GDI's pixels are opaque, so the same
+    // bits in RGB32 and premultiplied ARGB32) at a whole number of its pixels
+    // to one of the button's (*scale), with nothing of another widget above
+    // the button and no painting under way. False where any of that does
+    // not hold.
+    bool WindowPlane(PIXEL_PLANE* plane, QRect* inWindow, int* scale) {
         QWidget* top = window();
         QBackingStore* store = top->backingStore();
         QWindow* handle = top->windowHandle();
-        if (!store || !handle || !handle->isExposed() || store->size() != top->size() ||
-            devicePixelRatio() != 1.0) {
+        const int wholeScale = WholeScale();
+        if (!store || !handle || !handle->isExposed() || store->size() != top->size() || wholeScale == 0) {
             return false;
         }
         QPaintDevice* device = store->paintDevice();
         if (!device || device->devType() != QInternal::Image || device->paintingActive()) return false;
         const auto* image = static_cast<const QImage*>(device);
         const QRect area = AreaInWindow();
-        if (image->devicePixelRatio() != 1.0 || !PlaneInImage(*image, area, plane) || SharesItsPixels(this)) {
+        if (image->devicePixelRatio() != qreal(wholeScale) ||
+            !PlaneInImage(*image, ScaledArea(area, wholeScale), plane) || SharesItsPixels(this)) {
             return false;
         }
         *inWindow = area;
+        *scale = wholeScale;
         return true;
     }
 
-    // After the owner drew straight into the window's image: the picture
-    // is there, and the backing takes it back only when something needs it.
-    void HeldInWindow(const PIXEL_PLANE& plane, const QRect& area) {
-        inWindow_ = true;
+    // After the owner drew straight into the window's image (scale 1): the
+    // picture is there, and the backing takes it back only when something
+    // needs it. After the backing was enlarged into it (scale 2, 3, ...):
+    // the window's image shows the backing as it is.
+    void HeldInWindow(const PIXEL_PLANE& plane, const QRect& area, int scale) {
+        inWindow_ = scale == 1;
+        enlarged_ = scale != 1;
+        shownInWindow_ = true;
         windowPlane_ = plane;
         windowArea_ = area;
+        windowScale_ = scale;
     }
+    // The window's image at plane, area and scale shows the backing's last
+    // picture, pixel block by pixel block, as the last enlargement left it.
+    bool WindowShowsLast(const PIXEL_PLANE& plane, const QRect& area, int scale) {
+        return enlarged_ && windowScale_ == scale && windowArea_ == area &&
+               windowPlane_.bits == plane.bits && windowPlane_.stridePx == plane.stridePx &&
+               shownSize_ == backing_.size() && WindowStillHolds();
+    }
+
+    // Each pixel of the backing as a scale x scale block of the window's
+    // image at to: what the window system's nearest-pixel enlargement shows
+    // of the picture drawn at one pixel per pixel. Where the window shows
+    // the last picture already (changesOnly), only the blocks of pixels
+    // that changed are written: a trace moves, the screen and grid stay.
+    void EnlargeIntoWindow(const PIXEL_PLANE& to, int scale, bool changesOnly) {
+        const int width = std::min(backing_.width(), to.widthPx / scale);
+        const int height = std::min(backing_.height(), to.heightPx / scale);
+        if (!changesOnly || shownSize_ != backing_.size()) {
+            shown_.resize(size_t(backing_.width()) * size_t(backing_.height()));
+            shownSize_ = backing_.size();
+            changesOnly = false;
+        }
+        for (int y = 0; y < height; ++y) {
+            const auto* now = reinterpret_cast<const uint32_t*>(std::as_const(backing_).constScanLine(y));
+            uint32_t* was = shown_.data() + qsizetype(y) * backing_.width();
+            uint32_t* first = to.bits + qsizetype(y) * scale * to.stridePx;
+            if (!changesOnly) {
+                for (int x = 0; x < width; ++x) std::fill_n(first + qsizetype(x) * scale, scale, now[x]);
+                for (int copy = 1; copy < scale; ++copy) {
+                    std::memcpy(first + qsizetype(copy) * to.stridePx, first,
+                                size_t(width) * size_t(scale) * sizeof(uint32_t));
+                }
+                std::memcpy(was, now, size_t(width) * sizeof(uint32_t));
+                continue;
+            }
+            // Runs of pixels compared at once (a loop the compiler turns
+            // into vector compares); the few that differ one by one.
+            constexpr int RUN_PX = 16;
+            for (int run = 0; run < width; run += RUN_PX) {
+                const int end = std::min(run + RUN_PX, width);
+                if (end - run == RUN_PX) {
+                    uint32_t differ = 0;
+                    for (int k = 0; k < RUN_PX; ++k) differ |= now[run + k] ^ was[run + k];
+                    if (differ == 0) continue;
+                }
+                for (int x = run; x < end; ++x) {
+                    if (now[x] == was[x]) continue;
+                    was[x] = now[x];
+                    if (scale == 2) {
+                        const uint64_t pair = uint64_t(now[x]) * 0x100000001u;  // the pixel twice
+                        std::memcpy(first + 2 * qsizetype(x), &pair, sizeof pair);
+                        std::memcpy(first + to.stridePx + 2 * qsizetype(x), &pair, sizeof pair);
+                        continue;
+                    }
+                    for (int dy = 0; dy < scale; ++dy) {
+                        std::fill_n(first + qsizetype(dy) * to.stridePx + qsizetype(x) * scale, scale, now[x]);
+                    }
+                }
+            }
+        }
+    }
+
     UINT State() const { return (pressed_ ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0); }
     void SetPressed(bool pressed) { pressed_ = pressed; }
 
@@ -97,13 +172,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const bool ask = !fresh || invalid;
         fresh = false;
-        if (!ask && inWindow_ && WindowStillHolds()) {
+        if (!ask && shownInWindow_ && WindowStillHolds()) {
             return;  // the window's image holds the picture already
         }
         if (ask) {
             invalid = false;
             SendDrawItem(hwnd_, ODA_DRAWENTIRE);
         }
+        enlarged_ = false;
         QPainter painter(this);
         painter.drawImage(0, 0, Backing());
     }
@@ -132,17 +208,30 @@ protected:
     }
 
 private:
-    // The button's area in its window, in the window's pixels.
+    // The button's area in its window, in the window's own coordinates.
     QRect AreaInWindow() const { return QRect(mapTo(window(), QPoint(0, 0)), size()); }
+    static QRect ScaledArea(const QRect& area, int scale) {
+        return QRect(area.topLeft() * scale, area.size() * scale);
+    }
 
-    // The window's image is still the one drawn into, at the same place;
-    // painting may be under way (a paint of the window itself).
+    // The window's pixels to one of the button's when that is a whole
+    // number, 0 otherwise.
+    int WholeScale() const {
+        const qreal ratio = devicePixelRatio();
+        const int whole = int(ratio);
+        return whole >= 1 && qreal(whole) == ratio ? whole : 0;
+    }
+
+    // The window's image is still the one drawn into, at the same place and
+    // scale; painting may be under way (a paint of the window itself).
     bool WindowStillHolds() {
         QBackingStore* store = window()->backingStore();
         QPaintDevice* device = store ? store->paintDevice() : nullptr;
         if (!device || device->devType() != QInternal::Image || windowArea_ != AreaInWindow()) return false;
+        const auto* image = static_cast<const QImage*>(device);
         PIXEL_PLANE plane;
-        return PlaneInImage(*static_cast<const QImage*>(device), windowArea_, &plane) &&
+        return image->devicePixelRatio() == qreal(windowScale_) &&
+               PlaneInImage(*image, ScaledArea(windowArea_, windowScale_), &plane) &&
                plane.bits == windowPlane_.bits && plane.stridePx == windowPlane_.stridePx;
     }
 
@@ -175,9 +264,14 @@ private:
     HWND hwnd_;
     QImage backing_;
     bool pressed_ = false;
-    bool inWindow_ = false;      // the last picture is in the window's image, not in backing_
-    PIXEL_PLANE windowPlane_;    // where it is there
-    QRect windowArea_;           // the button's area in the window when it was drawn
+    bool inWindow_ = false;       // the last picture is in the window's image, not in backing_
+    bool shownInWindow_ = false;  // the window's image shows the last picture
+    PIXEL_PLANE windowPlane_;     // where it is there
+    QRect windowArea_;            // the button's area in the window when it was drawn
+    int windowScale_ = 1;         // the window's pixels to one of the button's then
+    bool enlarged_ = false;        // the window's image holds shown_, enlarged, there and so
+    std::vector<uint32_t> shown_;  // at a larger scale: the picture the window was last given
+    QSize shownSize_;              // its size
 };
 
 OwnerDrawnButton* ButtonOf(HWND hwnd) {
@@ -237,10 +331,22 @@ QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent) {
 
 namespace {
 
-// WM_DRAWITEM to the owner, drawing on plane.
+// KARVO_PAINT_GENERAL set (not empty): every picture goes the general way,
+// the owner's bitmaps their own, into the backing, and from there through
+// the window system's painter, so that a test can hold the shortcuts'
+// screens against it.
+bool GeneralPathOnly() {
+    static const bool general = !qEnvironmentVariableIsEmpty("KARVO_PAINT_GENERAL");
+    return general;
+}
+
+// WM_DRAWITEM to the owner, drawing on plane. For the whole picture a
+// bitmap of the whole item that the owner composes it in draws on the plane
+// itself, and its BitBlt back is no copy (see CreateSurfaceDC): the picture
+// is written once, where it is shown.
 void SendDrawItemOn(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd, UINT action,
                     const PIXEL_PLANE& plane) {
-    HDC hdc = CreateSurfaceDC(plane);
+    HDC hdc = CreateSurfaceDC(plane, action == ODA_DRAWENTIRE && !GeneralPathOnly());
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_BUTTON;
     item.CtlID = UINT(window->id);
@@ -256,22 +362,54 @@ void SendDrawItemOn(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd, U
     if (hdc) DeleteSurfaceDC(hdc);
 }
 
-// The whole picture asked for and drawn straight into the window's image,
+// The whole picture asked for and put straight into the window's image,
 // where the window system reads it, rather than into the backing and then
-// copied there: one full copy of the picture less per repaint. The image is
-// prepared for painting as Qt prepares it (the window system is done reading
-// the last picture), so the repaint that follows only shows it. False, with
-// nothing sent, where the window's image cannot take it.
-bool DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd) {
+// painted there by the window system's general painter. At one pixel per
+// pixel the owner draws into the window's image itself: one full copy of
+// the picture less per repaint. At a whole larger scale the owner draws
+// into the backing, at one pixel per pixel as ever, and the backing is
+// enlarged into the window's image block by block. The image is prepared
+// for painting as Qt prepares it (the window system is done reading the
+// last picture), and flushed to the screen as a paint would. NOT_DRAWN,
+// with nothing sent, where the window's image cannot take it.
+enum DIRECT_DRAWING { NOT_DRAWN, DRAWN_TO_PAINT, SHOWN };
+DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd) {
     PIXEL_PLANE plane;
     QRect area;
-    if (!button->isVisible() || !button->WindowPlane(&plane, &area)) return false;
+    int scale = 1;
+    if (GeneralPathOnly() || !button->isVisible() || !button->WindowPlane(&plane, &area, &scale)) {
+        return NOT_DRAWN;
+    }
     QBackingStore* store = button->window()->backingStore();
-    store->beginPaint(QRegion(area));
-    SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, plane);
-    store->endPaint();
-    if ((button = ButtonOf(hwnd)) != nullptr) button->HeldInWindow(plane, area);
-    return true;
+    if (scale == 1) {
+        store->beginPaint(QRegion(area));
+        SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, plane);
+        store->endPaint();
+    } else {
+        const bool shownBefore = button->WindowShowsLast(plane, area, scale);
+        SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, PlaneOfImage(&button->Backing()));
+        // The owner may have changed or ended the window meanwhile.
+        if ((button = ButtonOf(hwnd)) == nullptr || !button->isVisible()) return DRAWN_TO_PAINT;
+        PIXEL_PLANE now;
+        QRect areaNow;
+        int scaleNow = 1;
+        if (!button->WindowPlane(&now, &areaNow, &scaleNow) || now.bits != plane.bits || scaleNow != scale) {
+            return DRAWN_TO_PAINT;  // shown by the window system's painter instead
+        }
+        store = button->window()->backingStore();
+        store->beginPaint(QRegion(area));
+        button->Backing();  // fitted to the button's size, as the window system's painter would take it
+        button->EnlargeIntoWindow(plane, scale, shownBefore && button->WindowShowsLast(plane, area, scale));
+        store->endPaint();
+    }
+    if ((button = ButtonOf(hwnd)) == nullptr) return DRAWN_TO_PAINT;
+    button->HeldInWindow(plane, area, scale);
+    // On the screen now, without a paint of the button that would only
+    // find the picture there.
+    QWindow* handle = button->window()->windowHandle();
+    if (!handle || button->window()->backingStore() != store) return DRAWN_TO_PAINT;
+    store->flush(QRegion(area), handle);
+    return SHOWN;
 }
 
 }  // namespace
@@ -347,8 +485,9 @@ BOOL UpdateWindow(HWND hwnd) {
     if (!button->invalid) return TRUE;
     button->invalid = false;
     const WINDOW* record = FindWindowRecord(hwnd, WK_OWNERDRAW);
-    if (!record || !DrawEntireIntoWindow(button, record, hwnd)) SendDrawItem(hwnd, ODA_DRAWENTIRE);
-    if ((button = ButtonOf(hwnd)) != nullptr) {
+    const DIRECT_DRAWING drawn = record ? DrawEntireIntoWindow(button, record, hwnd) : NOT_DRAWN;
+    if (drawn == NOT_DRAWN) SendDrawItem(hwnd, ODA_DRAWENTIRE);
+    if (drawn != SHOWN && (button = ButtonOf(hwnd)) != nullptr) {
         button->fresh = button->isVisible();
         button->repaint();
     }
