@@ -381,9 +381,7 @@ int ParseStartupOptions(int argc, char** argv, STARTUP_OPTIONS* options, std::st
 std::string StartupUsage(const char* programName) {
     // The name as it was started, quoted only when it holds bytes that
     // would break the line or reach the terminal.
-    const std::string name = programName != nullptr ? programName : "karvo";
-    const std::string quoted = QuotedName(name);
-    std::string text = "Usage: " + (quoted == "\"" + name + "\"" ? name : quoted) + " [options]\n";
+    std::string text = "Usage: " + ShownName(programName != nullptr ? programName : "karvo") + " [options]\n";
     for (const auto& row : OPTIONS) {
         std::string form = std::string("  ") + row.name;
         if (row.value != nullptr) {
