@@ -1,8 +1,9 @@
 // x86 port instructions, issued by the program itself as on the original
-// system. ioperm's grant is per process and survives the later setuid, so
-// the instructions keep working once root and every capability are gone.
-// It survives fork and exec as well: a child that fork() makes (a D-Bus
-// helper that a library launches) gives it up before it runs anything.
+// system. ioperm's grant passes to every thread made after it and survives
+// the later setuid, so the instructions keep working once root and every
+// capability are gone. It survives fork and exec as well: a child that
+// fork() makes (a D-Bus helper that a library launches) gives it up before
+// it runs anything.
 #include "platform/port/port_direct.h"
 
 #include <unistd.h>

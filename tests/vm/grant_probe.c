@@ -10,6 +10,7 @@
 //   2  "attach refused: REASON"
 //   3  "gone"               there is no such process (any more)
 //   4  "probe failed: ..."  anything else
+// and without a line after 15 s (SIGALRM) when the target does not stop.
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 
 enum { PROBE_READ = 0, PROBE_FAULTED = 1, PROBE_REFUSED = 2, PROBE_GONE = 3, PROBE_FAILED = 4 };
 
+static const unsigned PROBE_LIMIT_S = 15;
 static const unsigned char IN_AL_DX = 0xEC;
 static const unsigned char INT3 = 0xCC;
 
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: grant-probe PID PORT\n");
         return PROBE_FAILED;
     }
+    // A target that never stops (stuck in the kernel) ends the probe
+    // without a line; the kernel then lets the target go.
+    alarm(PROBE_LIMIT_S);
     Target = (pid_t)strtol(argv[1], NULL, 10);
     const unsigned long port = strtoul(argv[2], NULL, 0);
     if (ptrace(PTRACE_SEIZE, Target, NULL, NULL) != 0) {

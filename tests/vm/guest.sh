@@ -367,34 +367,40 @@ helper_pids() {
 # of them the probe finds holding the port, or holding a descriptor of the
 # card.
 helpers_since() {
-    local pid names=() reaching=() holding=() name
+    local pid names=() reaching=() holding=() unanswered=() name said
     for pid in $(helper_pids "$1"); do
         name=$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)") || continue
         names+=("$name")
-        probe "$pid" | grep -q '^read ' && reaching+=("$name")
+        said=$(probe "$pid")
+        case $said in
+        read*) reaching+=("$name") ;;
+        "") unanswered+=("$name") ;;
+        esac
         ls -l "/proc/$pid/fd" 2>/dev/null | grep -qE -- '-> (/dev/comedi|/dev/port|/run/lock/karvo)' && holding+=("$name")
     done
     printf '%s, of which reach 0xe9: %s, hold the card: %s' \
         "$(printf '%s\n' "${names[@]:-none}" | sort -u | paste -sd' ')" \
         "$(printf '%s\n' "${reaching[@]:-none}" | sort -u | paste -sd' ')" \
         "$(printf '%s\n' "${holding[@]:-none}" | sort -u | paste -sd' ')"
+    [ "${#unanswered[@]}" -eq 0 ] || printf '; the probe had no answer from %s' "${unanswered[*]}"
 }
 
 # helpers COMMAND...: starts COMMAND's window where no session bus is known
 # (no DBUS_SESSION_BUS_ADDRESS, no XDG_RUNTIME_DIR), so that Qt's D-Bus
 # start launches one (dbus-launch, dbus-daemon), copies the screen as text
 # so that a keeper holds it after the end, and looks at the processes the
-# start brought up while the window is up and after it has ended.
+# start brought up while the window is up and after it has ended. The
+# user has a home folder of its own, where dbus-launch notes the bus: the
+# shared one holds root's notes from root's starts.
 helpers() {
-    local started during after waited=0 pid
-    start_traced "$@"
+    local started during after deadline=$((SECONDS + E2E_TIMEOUT_S)) home
+    home=$(case_dir)/home && mkdir "$home" && chown "$USER_ID:$USER_ID" "$home" ||
+        fail "cannot make a home folder for the case"
+    start_traced env HOME="$home" "$@"
     started=$(start_time "$KARVO_PID")
-    while [ "$waited" -lt 100 ]; do
-        for pid in $(helper_pids "$started"); do
-            [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" != /usr/bin/dbus-daemon ] || break 2
-        done
-        sleep 0.1
-        waited=$((waited + 1))
+    until pgrep -u "$USER_ID" -x dbus-daemon >/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || break
+        sleep 0.2
     done
     during=$(helpers_since "$started")
     press alt+b
