@@ -7,6 +7,7 @@
 #include "platform/port/port_comedi.h"
 
 #include <comedilib.h>
+#include <fcntl.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "platform/port/port_fault.h"
+#include "platform/text/quote.h"
 
 namespace {
 
@@ -237,10 +239,14 @@ bool OpenComediPort(const COMEDI_PORT_FORM& form, uint16_t base, PORT_TRANSPORT*
     if (opened == nullptr) {
         return false;
     }
+    // comedilib opens the device without O_CLOEXEC: no program this one
+    // starts may hold the card.
+    const int fd = comedi_fileno(opened);
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     Open.device = opened;
     Open.subdevice = *subdevice;
     Open.base = base;
-    Open.name = "\"" + *device + "\"";
+    Open.name = QuotedName(*device);
     Open.fault = PORT_FAULT_LATCH{};
     QueryDirections(&Open);
     *transport = PORT_TRANSPORT{ComediIn, ComediOut, &Open};

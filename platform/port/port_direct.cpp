@@ -1,6 +1,9 @@
 // x86 port instructions, issued by the program itself as on the original
-// system. ioperm's grant is per process and survives the later setuid, so
-// the instructions keep working once root and every capability are gone.
+// system. ioperm's grant passes to every thread made after it and survives
+// the later setuid, so the instructions keep working once root and every
+// capability are gone. It survives fork and exec as well: a child that
+// fork() makes (a D-Bus helper that a library launches) gives it up before
+// it runs anything.
 #include "platform/port/port_direct.h"
 
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <climits>
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__i386__))
+#include <pthread.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -20,8 +24,19 @@ namespace {
 constexpr unsigned long PORT_COUNT = 4;  // port A, port B, port C, control register
 
 #ifdef KARVO_DIRECT_PORTS
+constexpr unsigned long PORT_SPACE = 0x10000;  // every port ioperm can grant
+
 uint16_t GrantedBase = 0;
 bool Granted = false;
+bool ChildrenRevoke = false;
+
+// Runs in the child of every fork(), from any thread, before fork returns
+// there. Each thread holds its own copy of the grant, taken over from the
+// thread that made it, so the whole port space goes, whatever this one held.
+void RevokeInChild() {
+    syscall(SYS_ioperm, 0ul, PORT_SPACE, 0);
+    Granted = false;
+}
 
 uint8_t DirectIn(void* /*context*/, uint16_t port) {
     uint8_t value;
@@ -56,6 +71,13 @@ bool DirectPortsSupported() {
 
 bool OpenDirectPorts(uint16_t base, PORT_TRANSPORT* transport, std::string* reason, std::string* remedy) {
 #ifdef KARVO_DIRECT_PORTS
+    if (!ChildrenRevoke && (errno = pthread_atfork(nullptr, nullptr, RevokeInChild)) != 0) {
+        *reason = std::string("pthread_atfork: ") + std::strerror(errno);
+        *remedy = "The grant would pass to every program this one starts; free some memory and try again, "
+                  "or use --port sim.";
+        return false;
+    }
+    ChildrenRevoke = true;
     if (syscall(SYS_ioperm, static_cast<unsigned long>(base), PORT_COUNT, 1) != 0) {
         const int error = errno;
         *reason = std::string("ioperm: ") + std::strerror(error);

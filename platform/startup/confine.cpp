@@ -1,10 +1,14 @@
 // What a privileged start keeps once the port is open. The program goes on
 // as its user, in an environment its user chose, with Qt, fontconfig and a
 // platform plugin still to run: nothing they could reach may be more than
-// the card's four ports, and nothing in the environment may make them load
-// code of the user's choice into the process that holds those ports.
+// the card's four ports, nothing in the environment may make them load
+// code of the user's choice into the process that holds those ports, and
+// no process of the user's may attach to it.
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +19,7 @@
 #include "platform/startup/card_lock.h"
 #include "platform/startup/site.h"
 #include "platform/startup/startup.h"
+#include "platform/text/quote.h"
 
 extern char** environ;
 
@@ -66,7 +71,39 @@ bool ValueFits(VALUE_RULE rule, const std::string& value) {
     return false;
 }
 
+// Platforms that show the window on the display of the user who started
+// the program, and offscreen, which shows it nowhere. Any other would
+// serve it elsewhere (vnc to the network, linuxfb and eglfs to the
+// console's screen and input devices) or is not a display at all.
+const char* const RAISED_PLATFORMS[] = {"xcb", "wayland", "offscreen"};
+
+bool RaisedPlatformAllowed(std::string name) {
+    name = name.substr(0, name.find(':'));  // a platform's arguments follow a colon
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name.empty() || std::find(std::begin(RAISED_PLATFORMS), std::end(RAISED_PLATFORMS), name) !=
+                               std::end(RAISED_PLATFORMS);
+}
+
 }  // namespace
+
+int CheckRaisedPlatform(const STARTUP_RIGHTS& rights, const char* chosen, std::string* message) {
+    if (rights.kind == RIGHTS_OWN || chosen == nullptr) {
+        return STARTUP_OK;
+    }
+    const std::string list = chosen;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        const std::string platform = list.substr(start, end - start);
+        if (!RaisedPlatformAllowed(platform)) {
+            *message = "QT_QPA_PLATFORM=" + QuotedName(list) + " is refused: the program runs with raised rights "
+                       "and takes only a platform that shows its window on your own display, which " +
+                       QuotedName(platform) + " is not; unset QT_QPA_PLATFORM, or choose xcb, wayland or offscreen";
+            return STARTUP_CANNOT_OPEN;
+        }
+        start = end + 1;
+    }
+    return STARTUP_OK;
+}
 
 bool ConfinedEnvironmentKeeps(const char* entry) {
     const char* equals = std::strchr(entry, '=');
@@ -107,4 +144,9 @@ void ConfineRaisedStart(const STARTUP_RIGHTS& rights) {
         const size_t equals = entry.find('=');
         setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
     }
+    // No core, no ptrace attach by the user, /proc entries that stay
+    // root's: the kernel leaves a start with file capabilities dumpable,
+    // and fs.suid_dumpable=1 would leave the others so. Only a change of
+    // ids or an exec would set it back, and the program makes neither.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }

@@ -19,6 +19,7 @@
 #include "platform/win/resource.h"
 #include "platform/startup/site.h"
 #include "platform/startup/startup.h"
+#include "platform/text/quote.h"
 #include "platform/win/program.h"
 #include "platform/win/wintypes.h"
 #include "res/resources.h"
@@ -29,10 +30,11 @@ void PrintLine(FILE* stream, const std::string& text) {
     std::fprintf(stream, "%s\n", text.c_str());
 }
 
-// The program's name as it was started, for the lines that name it so.
+// The program's name as it was started, for the lines that name it so:
+// escaped and cut where it would break the line or reach the terminal.
 std::string ProgramName(const char* path) {
     const char* slash = path ? std::strrchr(path, '/') : nullptr;
-    return slash ? slash + 1 : (path && *path ? path : "karvo");
+    return ShownName(slash ? slash + 1 : (path && *path ? path : "karvo"));
 }
 
 // The desktop entry's Exec line passes this option. A launcher sends the
@@ -159,6 +161,11 @@ int main(int argc, char** argv) {
                              STARTUP_CANNOT_OPEN, rights);
         }
         return STARTUP_OK;
+    }
+    // A window with raised rights appears only on the user's own display.
+    if (CheckRaisedPlatform(rights, std::getenv("QT_QPA_PLATFORM"), &message) != STARTUP_OK) {
+        PrintLine(stderr, "karvo: " + message);
+        return STARTUP_CANNOT_OPEN;
     }
     // The port must be opened before the privileges go: /dev/port and the
     // I/O permission bits both need them only at this moment.

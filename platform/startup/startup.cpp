@@ -448,9 +448,7 @@ void AppendUsageRow(std::string* text, const std::string& form, const std::strin
 std::string StartupUsage(const char* programName) {
     // The name as it was started, quoted only when it holds bytes that
     // would break the line or reach the terminal.
-    const std::string name = programName != nullptr ? programName : "karvo";
-    const std::string quoted = QuotedName(name);
-    std::string text = "Usage: " + (quoted == "\"" + name + "\"" ? name : quoted) + " [options]\n";
+    std::string text = "Usage: " + ShownName(programName != nullptr ? programName : "karvo") + " [options]\n";
     for (const auto& row : OPTIONS) {
         const char* shortName = ShortName(row.id);
         std::string form = shortName != nullptr ? std::string(shortName) + ", " + row.name : row.name;

@@ -125,8 +125,17 @@ std::string HeldCapabilities(uint64_t effective, uint64_t permitted, uint64_t in
 // environment: closes every descriptor the start-up opened and no longer
 // needs (the card's locks stay; a transport that keeps a descriptor of its
 // own must be added to what is kept), and cuts the environment down to
-// ConfinedEnvironmentKeeps. The user's own rights keep everything.
+// ConfinedEnvironmentKeeps, and makes the process not dumpable (no core, no
+// ptrace attach by its user) for the rest of the run. The user's own
+// rights keep everything.
 void ConfineRaisedStart(const STARTUP_RIGHTS& rights);
+
+// Under raised rights, the platforms QT_QPA_PLATFORM (chosen; nullptr when
+// unset) names must all show the window on the user's own display: xcb,
+// wayland, or offscreen. Any other (vnc, linuxfb, eglfs, minimal, ...) is
+// STARTUP_CANNOT_OPEN with one line in *message; the user's own rights take
+// every platform.
+int CheckRaisedPlatform(const STARTUP_RIGHTS& rights, const char* chosen, std::string* message);
 
 // Whether the environment entry "NAME=value" stays under raised rights:
 // the display and its authority, the runtime folder, the home folder,

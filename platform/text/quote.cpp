@@ -89,3 +89,8 @@ std::string QuotedName(std::string_view name) {
     }
     return "\"" + quoted + "\"";
 }
+
+std::string ShownName(std::string_view name) {
+    const std::string quoted = QuotedName(name);
+    return quoted.size() == name.size() + 2 && quoted.compare(1, name.size(), name) == 0 ? std::string(name) : quoted;
+}

@@ -16,3 +16,8 @@ constexpr size_t QUOTED_NAME_MAX_BYTES = 200;  // of the quoted text, before it 
 // every byte outside a valid UTF-8 sequence; longer than
 // QUOTED_NAME_MAX_BYTES: cut there with "…", followed by " (N bytes)".
 std::string QuotedName(std::string_view name);
+
+// A name that begins a line as the program's own (argv[0]): as it is when
+// it is plain and short, else QuotedName's form, so that a name that would
+// break the line or reach the terminal is shown escaped and cut.
+std::string ShownName(std::string_view name);

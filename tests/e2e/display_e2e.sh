@@ -24,6 +24,24 @@ expect_no_display() {
 expect_no_display "DISPLAY unset" -u DISPLAY
 grep -q 'DISPLAY is not set' "$E2E_WORK/stderr" || fail "DISPLAY unset: $(cat "$E2E_WORK/stderr")"
 
+# The name the program was started by begins the line: escaped where it
+# would break the line or reach the terminal, and cut when it is long.
+for name in $'kar\nvo\e[2J' "$(printf 'k%.0s' $(seq 120000))"; do
+    rc=0
+    (unset DISPLAY WAYLAND_DISPLAY && export QT_QPA_PLATFORM=xcb && exec -a "$name" "$KARVO") \
+        >/dev/null 2>"$E2E_WORK/stderr" || rc=$?
+    shown=$(head -c 40 "$E2E_WORK/stderr" | cat -v)
+    [ "$rc" -eq 1 ] && [ "$(wc -l <"$E2E_WORK/stderr")" -eq 1 ] && [ "$(wc -c <"$E2E_WORK/stderr")" -lt 600 ] ||
+        fail "started as $shown...: exit code $rc, $(wc -l <"$E2E_WORK/stderr") line(s) of $(wc -c <"$E2E_WORK/stderr") bytes"
+    if [ "${#name}" -lt 100 ]; then
+        grep -qxF '"kar\nvo\x1b[2J": cannot open a display: DISPLAY is not set; start it in a desktop session, or set DISPLAY to an X server (for example DISPLAY=:0)' \
+            "$E2E_WORK/stderr" || fail "the name with a newline and an escape is not quoted: $shown"
+    else
+        grep -q '^"kkkk*'$'\xe2\x80\xa6''" (120000 bytes): cannot open a display: DISPLAY is not set' "$E2E_WORK/stderr" ||
+            fail "the long name is not cut: $shown"
+    fi
+done
+
 # A display number no server listens on: the lowest from 600 up with no socket.
 n=600
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done

@@ -8,7 +8,7 @@
 # descriptor the program opened itself, a Qt plugin named in the
 # environment is never loaded, the trace is made with nobody's rights, and
 # the running program holds no capability, no root id and no descriptor it
-# does not need. Each case runs in a private mount namespace whose /etc is
+# does not need, and a platform beyond the user's display is refused. Each case runs in a private mount namespace whose /etc is
 # an overlay, so the settings file is the test's own and the machine's /etc
 # is never touched, whose /run/lock is the test's folder holding a lock
 # file of root's, and whose /dev/port, where there is one, is a root-only
@@ -141,6 +141,15 @@ ends 'base = 0x70' 664 1 'its group or others may write to it' "$CAPS" --port di
 ends - - 1 "cannot open trace file \"$E2E_WORK/root-dir/trace\": Permission denied" \
     "$SUID" --trace "$E2E_WORK/root-dir/trace"
 [ ! -e "$E2E_WORK/root-dir/trace" ] || fail "the set-user-ID copy made a trace where only root may write"
+
+# The window of a privileged start appears only on its user's own display:
+# a platform that serves it elsewhere (Qt's VNC server, on every interface,
+# without a password) is refused before the card is opened.
+for program in "$CAPS" "$SUID" "$SGID" "$SUDO"; do
+    RUN_AS_SUDO=$([ "$program" = "$SUDO" ] && echo 1) ends - - 1 \
+        'QT_QPA_PLATFORM="vnc" is refused: the program runs with raised rights and takes only a platform that shows its window on your own display' \
+        env QT_QPA_PLATFORM=vnc "$program" --port direct
+done
 
 # The order of the settings for a start with the user's own rights: the
 # user's file, then the machine's, then the command line; the first port

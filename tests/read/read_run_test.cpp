@@ -235,6 +235,27 @@ TEST(ReadRun, ReadoutsWhoseWaitRanOutGiveExitCode4) {
     }
 }
 
+TEST(ReadRun, ASignalsExitCodeWinsOverReadoutsThatWaitedOut) {
+    // The stuck instrument's first frame waits out its limit, and the
+    // signal comes while it is read: the run was stopped, and says so.
+    for (const SignalCase& c : {SignalCase{SIGINT, 5, READ_STOPPED_SIGINT}, SignalCase{SIGTERM, 5, READ_STOPPED_SIGTERM},
+                                SignalCase{SIGHUP, 5, READ_STOPPED_SIGHUP}}) {
+        VIRTUAL_TIME time;
+        const int signo = c.signo;
+        time.onLinkClock = [signo](VIRTUAL_TIME* t) {
+            if (t->linkReadings == 1) raise(signo);
+        };
+        const READ_RESULT result =
+            RunKarvoRead({"--sim-state", "stuck", "--frames", std::to_string(c.frames), "--format", "raw"}, &time);
+        EXPECT_EQ(result.code, c.code) << strsignal(c.signo);
+        EXPECT_EQ(result.output.size(), RAW_FRAME) << strsignal(c.signo);
+        EXPECT_EQ(result.messages,
+                  "karvo-read: 1 of 1 frames waited out the 2000 ms limit for the instrument and hold what port B "
+                  "showed then\n")
+            << strsignal(c.signo);
+    }
+}
+
 TEST(ReadRun, AFullDiskEndsTheRunWithTheSystemsReason) {
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);

@@ -16,6 +16,8 @@ PROGRAM=$SRC/${1:?usage: guest.sh PROGRAM [WORD]}
 ONLY=${2:-}
 E2E_LIB=$SRC/tests/e2e/lib.sh
 READER=$(dirname "$PROGRAM")/read/karvo-read
+KEEPER=$(dirname "$PROGRAM")/karvo-clipkeeper
+PROBE=$(dirname "$PROGRAM")/grant-probe  # tests/vm/grant_probe.c
 
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/tmp/karvo-vm/home LANG=C.UTF-8 E2E_TIMEOUT_S=30
@@ -48,6 +50,14 @@ prepare_machine() {
         install -m 0755 "$PROGRAM" "$WORK/bin/karvo-cap" &&
         setcap cap_sys_rawio+ep "$WORK/bin/karvo-cap" &&
         install -m 4755 "$PROGRAM" "$WORK/bin/karvo-suid" &&
+        install -m 0755 "$READER" "$WORK/bin/karvo-read-cap" &&
+        setcap cap_sys_rawio+ep "$WORK/bin/karvo-read-cap" &&
+        install -m 4755 "$READER" "$WORK/bin/karvo-read-suid" &&
+        install -m 0755 "$KEEPER" "$WORK/bin/karvo-clipkeeper" &&
+        # What an administrator may allow: ptrace among one user's own
+        # processes (Yama's scope 0) and dumps of set-user-ID programs.
+        { [ ! -e /proc/sys/kernel/yama/ptrace_scope ] || echo 0 >/proc/sys/kernel/yama/ptrace_scope; } &&
+        echo 1 >/proc/sys/fs/suid_dumpable &&
         head -c 1024 /dev/urandom >"$WORK/original" &&
         install -m 0600 "$WORK/original" "$ROOT_ONLY" &&
         install -m 0600 -o "$USER_ID" -g "$USER_ID" "$WORK/original" "$USER_FILE"
@@ -76,6 +86,10 @@ prepare_comedi() {
         { COMEDI_PROBLEM="comedi_config /dev/comedi1 8255 0x300 failed"; return 1; }
     chgrp iocard /dev/comedi0 /dev/comedi1 && chmod 0660 /dev/comedi0 /dev/comedi1 ||
         { COMEDI_PROBLEM="cannot give /dev/comedi0 and /dev/comedi1 to the group iocard"; return 1; }
+    # A set-group-ID install, for users outside the group.
+    install -m 2755 -g iocard "$PROGRAM" "$WORK/bin/karvo-sgid" &&
+        install -m 2755 -g iocard "$READER" "$WORK/bin/karvo-read-sgid" ||
+        { COMEDI_PROBLEM="cannot install set-group-ID iocard copies in $WORK/bin"; return 1; }
     COMEDI_PROBLEM=""
 }
 
@@ -336,6 +350,125 @@ failed_starts() {
     echo "${out%; }"
 }
 
+# probe PID: what grant-probe says when root makes PID run "in" on port
+# 0xe9 (pc-testdev's, in the card's place): "read 0x5a" where PID holds
+# the port.
+probe() {
+    "$PROBE" "$1" 0xe9
+}
+
+# attach_karvo COMMAND...: has the user nobody attach with ptrace to a
+# process of its own (which it may: the case can fail), then to COMMAND's
+# window once it is up and again after a SingleScan, and says what each
+# attach gave.
+attach_karvo() {
+    local control own up scanned
+    "${AS_USER[@]}" sleep 60 &
+    control=$!
+    sleep 0.3
+    own=$("${AS_USER[@]}" "$PROBE" "$control" 0xe9)
+    kill "$control"
+    start_traced "$@"
+    up=$("${AS_USER[@]}" "$PROBE" "$KARVO_PID" 0xe9)
+    press alt+s
+    wait_scan_end "$TRACE"
+    if [ "$(($(windows_named 'KARVO-Scan' | wc -l) - 1))" -eq 1 ]; then
+        close_box
+    fi
+    scanned=$("${AS_USER[@]}" "$PROBE" "$KARVO_PID" 0xe9)
+    quit_by_menu
+    echo "nobody's own process: $own; the window, once up: $up; after a SingleScan: $scanned"
+}
+
+# attach_reader COMMAND...: starts karvo-read's endless readouts (COMMAND is
+# karvo-read, what runs it and its port), has nobody attach to it once its
+# trace shows port accesses and again two seconds later, and ends it with
+# SIGTERM.
+attach_reader() {
+    local dir pid waited=0 first later
+    dir=$(case_dir) || fail "cannot make a directory for the case"
+    "$@" --frames 0 --format raw -o /dev/null --trace "$dir/trace" --trace-limit 1M 2>"$dir/stderr" &
+    pid=$!
+    while [ ! -s "$dir/trace" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "karvo-read ended: $(head -n 1 "$dir/stderr")"
+        [ "$waited" -lt $((E2E_TIMEOUT_S * 10)) ] || fail "karvo-read wrote no trace in ${E2E_TIMEOUT_S}s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    first=$("${AS_USER[@]}" "$PROBE" "$pid" 0xe9)
+    sleep 2
+    later=$("${AS_USER[@]}" "$PROBE" "$pid" 0xe9)
+    kill -TERM "$pid"
+    wait "$pid"
+    echo "the readouts under way: $first; two seconds later: $later"
+}
+
+# The kernel's start time of process PID, in clock ticks since boot.
+start_time() {
+    sed 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f20
+}
+
+# helper_pids TICKS: every process of nobody's but the program that began
+# at TICKS or later.
+helper_pids() {
+    local pid
+    for pid in $(ls /proc | grep -x '[0-9]*'); do
+        [ "$pid" != "$KARVO_PID" ] || continue
+        [ "$(awk '$1 == "Uid:" { print $2 }' "/proc/$pid/status" 2>/dev/null)" = "$USER_ID" ] || continue
+        [ "$(start_time "$pid" 2>/dev/null || echo 0)" -ge "$1" ] && echo "$pid"
+    done
+}
+
+# helpers_since TICKS: those processes by the name of their file, and which
+# of them the probe finds holding the port, or holding a descriptor of the
+# card.
+helpers_since() {
+    local pid names=() reaching=() holding=() unanswered=() name said
+    for pid in $(helper_pids "$1"); do
+        name=$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)") || continue
+        names+=("$name")
+        said=$(probe "$pid")
+        case $said in
+        read*) reaching+=("$name") ;;
+        "") unanswered+=("$name") ;;
+        esac
+        ls -l "/proc/$pid/fd" 2>/dev/null | grep -qE -- '-> (/dev/comedi|/dev/port|/run/lock/karvo)' && holding+=("$name")
+    done
+    printf '%s, of which reach 0xe9: %s, hold the card: %s' \
+        "$(printf '%s\n' "${names[@]:-none}" | sort -u | paste -sd' ')" \
+        "$(printf '%s\n' "${reaching[@]:-none}" | sort -u | paste -sd' ')" \
+        "$(printf '%s\n' "${holding[@]:-none}" | sort -u | paste -sd' ')"
+    [ "${#unanswered[@]}" -eq 0 ] || printf '; the probe had no answer from %s' "${unanswered[*]}"
+}
+
+# helpers COMMAND...: starts COMMAND's window where no session bus is known
+# (no DBUS_SESSION_BUS_ADDRESS, no XDG_RUNTIME_DIR), so that Qt's D-Bus
+# start launches one (dbus-launch, dbus-daemon), copies the screen as text
+# so that a keeper holds it after the end, and looks at the processes the
+# start brought up while the window is up and after it has ended. The
+# user has a home folder of its own, where dbus-launch notes the bus: the
+# shared one holds root's notes from root's starts.
+helpers() {
+    local started during after deadline=$((SECONDS + E2E_TIMEOUT_S)) home
+    home=$(case_dir)/home && mkdir "$home" && chown "$USER_ID:$USER_ID" "$home" ||
+        fail "cannot make a home folder for the case"
+    start_traced env HOME="$home" "$@"
+    started=$(start_time "$KARVO_PID")
+    until pgrep -u "$USER_ID" -x dbus-daemon >/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || break
+        sleep 0.2
+    done
+    during=$(helpers_since "$started")
+    press alt+b
+    press Return
+    quit_by_menu
+    sleep 1
+    after=$(helpers_since "$started")
+    # shellcheck disable=SC2046  # one pid a word
+    kill $(helper_pids "$started") 2>/dev/null
+    echo "while the window is up: $during; after its end: $after"
+}
+
 # --- the table ---------------------------------------------------------------
 
 PASSED=0
@@ -502,6 +635,100 @@ run_cases() {
     check "Comedi, pc-testdev, karvo-read: the chip's control register holds the program's 0x8b" \
         "exit 4; control register before 0x00, after 0x8b" \
         with_comedi with_testdev 5a 10 -- chip_control "${AS_IOCARD[@]}" "$READER" --port comedi:/dev/comedi0
+
+    # No one attaches to a start with raised rights, nothing it starts
+    # reaches the card, and its window appears only on the user's own
+    # display: for each way to the rights, the card at pc-testdev's ports.
+    local refused="attach refused: Operation not permitted"
+    local way title runner program reader conf port pre
+    for way in setuid setcap sudo setgid; do
+        runner=("${AS_USER[@]}")
+        conf=("base = 0xe8" "port = direct")
+        port=(--port direct)
+        pre=()
+        case $way in
+        setuid) title="setuid-root copy" program=$WORK/bin/karvo-suid reader=$WORK/bin/karvo-read-suid ;;
+        setcap) title="setcap copy" program=$WORK/bin/karvo-cap reader=$WORK/bin/karvo-read-cap ;;
+        sudo) title="through sudo" program=$PROGRAM reader=$READER runner=("${AS_SUDO[@]}") ;;
+        setgid)
+            title="set-group-ID iocard copy, Comedi on pc-testdev, user outside iocard"
+            program=$WORK/bin/karvo-sgid reader=$WORK/bin/karvo-read-sgid
+            conf=("port = comedi:/dev/comedi0") port=(--port comedi:/dev/comedi0) pre=(with_comedi)
+            ;;
+        esac
+        check "$title, the window: nobody's ptrace attach is refused once it is up and after a SingleScan" \
+            "nobody's own process: faulted (SIGSEGV); the window, once up: $refused; after a SingleScan: $refused" \
+            "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- attach_karvo "${runner[@]}" "$program" "${port[@]}"
+        check "$title, karvo-read: nobody's ptrace attach is refused while it reads" \
+            "the readouts under way: $refused; two seconds later: $refused" \
+            "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- attach_reader "${runner[@]}" "$reader" "${port[@]}"
+        check "$title, no session bus known: the D-Bus helpers Qt starts and the keeper reach no port and hold no card" \
+            "while the window is up: *dbus-daemon*, of which reach 0xe9: none, hold the card: none; after its end: *dbus-daemon*karvo-clipkeeper*, of which reach 0xe9: none, hold the card: none" \
+            "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- helpers "${runner[@]}" "$program" "${port[@]}"
+        check "$title, QT_QPA_PLATFORM=vnc: refused" \
+            "exit 1; 1 line(s) on stderr: karvo: QT_QPA_PLATFORM=\"vnc\" is refused: the program runs with raised rights*" \
+            "${pre[@]}" with_conf "${conf[@]}" -- start_only "" -- env QT_QPA_PLATFORM=vnc "${runner[@]}" "$program" "${port[@]}"
+    done
+    check "set-group-ID iocard copy, Comedi: the device's descriptor is close-on-exec" \
+        "/dev/comedi0: close-on-exec" \
+        with_comedi with_conf "port = comedi:/dev/comedi0" -- \
+        card_descriptor "${AS_USER[@]}" "$WORK/bin/karvo-sgid" --port comedi:/dev/comedi0
+    # Last: it detaches /dev/comedi0 for a while.
+    check "Comedi, a device name with a newline and an escape, detached during a run: the fault names it quoted on one line" \
+        "1 line(s) on stderr, the device's name quoted" \
+        with_comedi with_testdev 5a 00 -- comedi_fault_name "${AS_IOCARD[@]}" "$READER"
+}
+
+# comedi_fault_name COMMAND...: karvo-read (COMMAND) waits for a not-ready
+# instrument through a link to /dev/comedi0 whose name holds a newline and
+# a terminal escape; the device is detached under it, and the case says
+# how the port fault's message showed the name. The device is attached
+# again afterwards.
+comedi_fault_name() {
+    local dir link pid waited=0 lines shown
+    dir=$(case_dir) || fail "cannot make a directory for the case"
+    link="$dir/comedi"$'\n\e[2J'
+    ln -s /dev/comedi0 "$link" || fail "cannot make the link"
+    "$@" --port "comedi:$link" --frames 0 --format raw -o /dev/null 2>"$dir/stderr" &
+    pid=$!
+    until ls -l "/proc/$pid/fd" 2>/dev/null | grep -q -- '-> /dev/comedi0$'; do
+        kill -0 "$pid" 2>/dev/null || fail "karvo-read ended: $(head -n 1 "$dir/stderr")"
+        [ "$waited" -lt 100 ] || fail "karvo-read did not open the device in 10 s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    sleep 0.5
+    comedi_config -r /dev/comedi0 >/dev/null 2>&1 || fail "comedi_config -r /dev/comedi0 failed"
+    waited=0
+    while [ ! -s "$dir/stderr" ] && [ "$waited" -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    sleep 0.5
+    kill -TERM "$pid"
+    wait "$pid"
+    comedi_config /dev/comedi0 8255 0xe8 >/dev/null 2>&1 || fail "attaching /dev/comedi0 again failed"
+    lines=$(grep -c '' "$dir/stderr")
+    if grep -qF -- " through \"$dir/comedi\\n\\x1b[2J\" failed: " "$dir/stderr"; then
+        shown=quoted
+    else
+        shown="shown as: $(head -c 400 "$dir/stderr" | cat -v | paste -sd'|')"
+    fi
+    echo "$lines line(s) on stderr, the device's name $shown"
+}
+
+# card_descriptor COMMAND...: starts COMMAND's window and says whether its
+# descriptor of the Comedi device is closed when it starts a program.
+card_descriptor() {
+    local fd flags said="no descriptor of /dev/comedi0"
+    start_traced "$@"
+    for fd in $(ls "/proc/$KARVO_PID/fd"); do
+        [ "$(readlink "/proc/$KARVO_PID/fd/$fd")" = /dev/comedi0 ] || continue
+        flags=$(awk '$1 == "flags:" { print $2 }' "/proc/$KARVO_PID/fdinfo/$fd")
+        said="/dev/comedi0: $([ $((8#$flags & 02000000)) -ne 0 ] && echo close-on-exec || echo "inherited by every program it starts")"
+    done
+    quit_by_menu
+    echo "$said"
 }
 
 # with_conf LINE... -- CASE...: runs the case with the site settings file

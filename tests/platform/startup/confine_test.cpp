@@ -1,8 +1,10 @@
 // A privileged start once its port is open: the environment cut down to
-// what names the display, the user and the language, and every descriptor
-// the start-up opened closed but the card's lock; the user's own rights
-// keep everything. ConfineRaisedStart runs in a forked child.
+// what names the display, the user and the language, every descriptor the
+// start-up opened closed but the card's lock, the process no longer
+// dumpable, and only platforms of the user's own display taken; the user's
+// own rights keep everything. ConfineRaisedStart runs in a forked child.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +76,7 @@ TEST(ConfinedEnvironment, KeepsOnlyWhatNamesNoCodeToLoad) {
 // Runs ConfineRaisedStart with rights of kind in a child, after opening a
 // descriptor of the start-up's own and setting two variables; the child's
 // exit code tells what was left: 1 the descriptor, 2 the loader's variable,
-// 4 the display lost, 8 the lock lost.
+// 4 the display lost, 8 the lock lost, 16 still dumpable (attachable).
 int ConfineInChild(STARTUP_RIGHTS_KIND kind, const std::string& lockFolder) {
     const pid_t child = fork();
     if (child == 0) {
@@ -99,6 +101,7 @@ int ConfineInChild(STARTUP_RIGHTS_KIND kind, const std::string& lockFolder) {
             locked = locked || (IsCardLockDescriptor(fd) && fcntl(fd, F_GETFD) != -1);
         }
         left |= locked ? 0 : 8;
+        left |= prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0 ? 16 : 0;
         _exit(left);
     }
     int status = 0;
@@ -114,9 +117,53 @@ TEST(ConfineRaisedStart, ClosesWhatTheStartOpenedAndCutsTheEnvironment) {
     const std::string dir = pattern;
     EXPECT_EQ(ConfineInChild(RIGHTS_SECURE_EXEC, dir), 0);
     EXPECT_EQ(ConfineInChild(RIGHTS_SUDO, dir), 0);
-    EXPECT_EQ(ConfineInChild(RIGHTS_OWN, dir), 1 | 2) << "the user's own rights keep everything";
+    EXPECT_EQ(ConfineInChild(RIGHTS_OWN, dir), 1 | 2 | 16) << "the user's own rights keep everything";
     unlink((dir + "/karvo-scan-0x2a0.lock").c_str());
     rmdir(dir.c_str());
 }
 
 }  // namespace
+
+TEST(CheckRaisedPlatform, RaisedRightsTakeOnlyPlatformsOfTheUsersOwnDisplay) {
+    const struct {
+        const char* chosen;
+        bool taken;
+    } cases[] = {
+        {nullptr, true},  // Qt's default, xcb
+        {"", true},
+        {"xcb", true},
+        {"wayland", true},
+        {"offscreen", true},
+        {"wayland;xcb", true},
+        {"XCB", true},
+        {"vnc", false},
+        {"vnc:size=800x600", false},
+        {"linuxfb", false},
+        {"eglfs", false},
+        {"minimal", false},
+        {"minimalegl", false},
+        {"vkkhrdisplay", false},
+        {"wayland-egl", false},
+        {"xcb;vnc", false},
+        {"VNC", false},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.chosen != nullptr ? c.chosen : "(unset)";
+        for (const STARTUP_RIGHTS_KIND kind : {RIGHTS_SECURE_EXEC, RIGHTS_SUDO}) {
+            STARTUP_RIGHTS rights;
+            rights.kind = kind;
+            std::string message;
+            const int result = CheckRaisedPlatform(rights, c.chosen, &message);
+            EXPECT_EQ(result, c.taken ? STARTUP_OK : STARTUP_CANNOT_OPEN) << shown;
+            if (!c.taken) {
+                EXPECT_EQ(message.find("QT_QPA_PLATFORM=\"" + shown + "\" is refused: the program runs with raised rights"),
+                          0u)
+                    << message;
+                EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+            }
+        }
+        std::string message;
+        EXPECT_EQ(CheckRaisedPlatform(STARTUP_RIGHTS{}, c.chosen, &message), STARTUP_OK)
+            << shown << ": the user's own rights take every platform";
+    }
+}
