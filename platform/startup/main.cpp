@@ -5,7 +5,6 @@
 // says so on one line, and from the desktop entry in a stop box as well.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -70,22 +69,16 @@ std::string KarvoUsage(const char* programName) {
     return text;
 }
 
-// The platforms that show a window on the user's own display. A box after
-// a start with raised rights is shown on no other (a server of Qt's own
-// would show it to whoever connects).
-bool ChoosesOnlyDesktopPlatforms() {
+// Whether a box can reach the user: under raised rights only on a
+// platform of the user's own display (a server of Qt's own would show it to
+// whoever connects), and never offscreen, where it would wait for ever.
+bool BoxCanBeSeen(const STARTUP_RIGHTS& rights) {
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
-    const std::string platforms = chosen != nullptr ? chosen : "";
-    for (size_t start = 0; start < platforms.size();) {
-        size_t end = platforms.find(';', start);
-        end = end == std::string::npos ? platforms.size() : end;
-        const std::string name = platforms.substr(start, std::min(end, platforms.find(':', start)) - start);
-        if (!name.empty() && name != "xcb" && name != "wayland") {
-            return false;
-        }
-        start = end + 1;
+    std::string refusal;
+    if (CheckRaisedPlatform(rights, chosen, &refusal) != STARTUP_OK) {
+        return false;
     }
-    return true;
+    return chosen == nullptr || std::strncmp(chosen, "offscreen", std::strlen("offscreen")) != 0;
 }
 
 // Sets what the platform needs in the environment, then starts it.
@@ -121,7 +114,7 @@ int FailStart(const std::string& line, int code, const STARTUP_RIGHTS& rights) {
     }
     std::vector<PLATFORM_SETTING> settings;
     std::string message;
-    if ((rights.kind != RIGHTS_OWN && !ChoosesOnlyDesktopPlatforms()) || !PreparePlatform(&settings, &message)) {
+    if (!BoxCanBeSeen(rights) || !PreparePlatform(&settings, &message)) {
         return code;
     }
     StartPlatform(settings);
