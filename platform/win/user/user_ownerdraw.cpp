@@ -112,6 +112,27 @@ public:
     // of the picture drawn at one pixel per pixel. Where the window shows
     // the last picture already (changesOnly), only the blocks of pixels
     // that changed are written: a trace moves, the screen and grid stay.
+    // A group of pixels that is compared, and enlarged when it differs, as
+    // one: at 2x one 64-byte line of each window row it covers. Per pixel,
+    // the changed ones fall where no branch can guess them.
+    static constexpr int GROUP_PX = 8;
+
+    // Whether any of count (at most GROUP_PX) pixels differ. A whole group
+    // goes in 64-bit words, pairs of pixels, which the compiler keeps to a
+    // few instructions.
+    static bool GroupDiffers(const uint32_t* now, const uint32_t* was, int count) {
+        if (count < GROUP_PX) return std::memcmp(now, was, size_t(count) * sizeof(uint32_t)) != 0;
+        uint64_t differ = 0;
+        for (int k = 0; k < GROUP_PX / 2; ++k) {
+            uint64_t a = 0;
+            uint64_t b = 0;
+            std::memcpy(&a, now + 2 * k, sizeof a);
+            std::memcpy(&b, was + 2 * k, sizeof b);
+            differ |= a ^ b;
+        }
+        return differ != 0;
+    }
+
     void EnlargeIntoWindow(const PIXEL_PLANE& to, int scale, bool changesOnly) {
         const int width = std::min(backing_.width(), to.widthPx / scale);
         const int height = std::min(backing_.height(), to.heightPx / scale);
@@ -133,27 +154,26 @@ public:
                 std::memcpy(was, now, size_t(width) * sizeof(uint32_t));
                 continue;
             }
-            // Runs of pixels compared at once (a loop the compiler turns
-            // into vector compares); the few that differ one by one.
-            constexpr int RUN_PX = 16;
-            for (int run = 0; run < width; run += RUN_PX) {
-                const int end = std::min(run + RUN_PX, width);
-                if (end - run == RUN_PX) {
-                    uint32_t differ = 0;
-                    for (int k = 0; k < RUN_PX; ++k) differ |= now[run + k] ^ was[run + k];
-                    if (differ == 0) continue;
-                }
-                for (int x = run; x < end; ++x) {
-                    if (now[x] == was[x]) continue;
-                    was[x] = now[x];
-                    if (scale == 2) {
-                        const uint64_t pair = uint64_t(now[x]) * 0x100000001u;  // the pixel twice
-                        std::memcpy(first + 2 * qsizetype(x), &pair, sizeof pair);
-                        std::memcpy(first + to.stridePx + 2 * qsizetype(x), &pair, sizeof pair);
-                        continue;
+            // A group that differs is written whole: its pixels that did
+            // not change get the value the window holds already.
+            for (int group = 0; group < width; group += GROUP_PX) {
+                const int count = std::min(GROUP_PX, width - group);
+                if (!GroupDiffers(now + group, was + group, count)) continue;
+                uint32_t* block = first + qsizetype(group) * scale;
+                if (scale == 2 && count == GROUP_PX) {
+                    // Sizes the compiler knows: no call per group.
+                    std::memcpy(was + group, now + group, GROUP_PX * sizeof(uint32_t));
+                    for (int x = 0; x < GROUP_PX; ++x) {
+                        const uint64_t pair = uint64_t(now[group + x]) * 0x100000001u;  // the pixel twice
+                        std::memcpy(block + 2 * x, &pair, sizeof pair);
+                        std::memcpy(block + to.stridePx + 2 * x, &pair, sizeof pair);
                     }
+                    continue;
+                }
+                for (int x = 0; x < count; ++x) {
+                    was[group + x] = now[group + x];
                     for (int dy = 0; dy < scale; ++dy) {
-                        std::fill_n(first + qsizetype(dy) * to.stridePx + qsizetype(x) * scale, scale, now[x]);
+                        std::fill_n(block + qsizetype(dy) * to.stridePx + qsizetype(x) * scale, scale, now[group + x]);
                     }
                 }
             }
