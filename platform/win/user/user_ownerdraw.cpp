@@ -47,6 +47,24 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setAutoFillBackground(false);
+        paintLater_.setSingleShot(true);
+        paintLater_.setInterval(0);
+        QObject::connect(&paintLater_, &QTimer::timeout, this, [this] {
+            if (invalid) update();
+        });
+    }
+
+    // InvalidateRect's picture is painted when the program does not call
+    // UpdateWindow first, as a pending paint would be. A timer that
+    // UpdateWindow stops again costs nothing outside the program; a posted
+    // call would wake the event loop once more every AutoScan tick.
+    void Invalidate() {
+        invalid = true;
+        if (!paintLater_.isActive()) paintLater_.start();
+    }
+    void Validate() {
+        invalid = false;
+        paintLater_.stop();
     }
 
     // The picture, for drawing or reading: from here on the window's image
@@ -183,7 +201,7 @@ public:
     UINT State() const { return (pressed_ ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0); }
     void SetPressed(bool pressed) { pressed_ = pressed; }
 
-    bool invalid = false;  // InvalidateRect was called and nothing has drawn the whole since
+    bool invalid = false;  // InvalidateRect was called and nothing has drawn the whole since (Invalidate, Validate)
     bool fresh = false;    // the backing holds a drawing the next paint may show as it is
 
 protected:
@@ -196,7 +214,7 @@ protected:
             return;  // the window's image holds the picture already
         }
         if (ask) {
-            invalid = false;
+            Validate();
             SendDrawItem(hwnd_, ODA_DRAWENTIRE);
         }
         enlarged_ = false;
@@ -228,6 +246,8 @@ protected:
     }
 
 private:
+    QTimer paintLater_;  // runs from Invalidate to the paint or to Validate
+
     // The button's area in its window, in the window's own coordinates.
     QRect AreaInWindow() const { return QRect(mapTo(window(), QPoint(0, 0)), size()); }
     static QRect ScaledArea(const QRect& area, int scale) {
@@ -482,12 +502,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
     const WINDOW* window = FindWindowRecord(hwnd);
     if (!window) return FALSE;
     if (OwnerDrawnButton* button = ButtonOf(hwnd)) {
-        button->invalid = true;
-        // Painted when the program does not call UpdateWindow first, as a
-        // pending paint would be.
-        QTimer::singleShot(0, button, [button] {
-            if (button->invalid) button->update();
-        });
+        button->Invalidate();
     } else if (window->widget) {
         window->widget->update();
     }
@@ -503,7 +518,7 @@ BOOL UpdateWindow(HWND hwnd) {
         return TRUE;
     }
     if (!button->invalid) return TRUE;
-    button->invalid = false;
+    button->Validate();
     const WINDOW* record = FindWindowRecord(hwnd, WK_OWNERDRAW);
     const DIRECT_DRAWING drawn = record ? DrawEntireIntoWindow(button, record, hwnd) : NOT_DRAWN;
     if (drawn == NOT_DRAWN) SendDrawItem(hwnd, ODA_DRAWENTIRE);
