@@ -174,24 +174,31 @@ public:
             }
             // A group that differs is written whole: its pixels that did
             // not change get the value the window holds already.
+            const qsizetype stride = to.stridePx;  // kept out of memory: the stores below could alias it
             for (int group = 0; group < width; group += GROUP_PX) {
                 const int count = std::min(GROUP_PX, width - group);
                 if (!GroupDiffers(now + group, was + group, count)) continue;
                 uint32_t* block = first + qsizetype(group) * scale;
                 if (scale == 2 && count == GROUP_PX) {
-                    // Sizes the compiler knows: no call per group.
+                    // The enlarged row made first and then copied in sizes
+                    // the compiler knows: a few wide stores per window row,
+                    // no call per group. Each store waits for its line of
+                    // the window's image, so fewer stores keep more lines
+                    // coming at once.
                     std::memcpy(was + group, now + group, GROUP_PX * sizeof(uint32_t));
+                    uint32_t doubled[2 * GROUP_PX];
                     for (int x = 0; x < GROUP_PX; ++x) {
-                        const uint64_t pair = uint64_t(now[group + x]) * 0x100000001u;  // the pixel twice
-                        std::memcpy(block + 2 * x, &pair, sizeof pair);
-                        std::memcpy(block + to.stridePx + 2 * x, &pair, sizeof pair);
+                        doubled[2 * x] = now[group + x];
+                        doubled[2 * x + 1] = now[group + x];
                     }
+                    std::memcpy(block, doubled, sizeof doubled);
+                    std::memcpy(block + stride, doubled, sizeof doubled);
                     continue;
                 }
                 for (int x = 0; x < count; ++x) {
                     was[group + x] = now[group + x];
                     for (int dy = 0; dy < scale; ++dy) {
-                        std::fill_n(block + qsizetype(dy) * to.stridePx + qsizetype(x) * scale, scale, now[group + x]);
+                        std::fill_n(block + qsizetype(dy) * stride + qsizetype(x) * scale, scale, now[group + x]);
                     }
                 }
             }
