@@ -37,14 +37,27 @@ bool TimedOut(uint32_t startMs) {
 // is read only while the clock line is low, on the odd passes, into
 // consecutive samples (none when samples is nullptr). Split by channel so
 // that a pass tests nothing but its parity.
+//
+// Each pass is SetControlLine(LINE_CLOCK, 0) and SetControlLine(LINE_CLOCK,
+// 1) with the shadow's two values worked out once: nothing but these passes
+// changes the shadow while they run, so the same bytes go to port A and the
+// shadow ends as SetControlLine leaves it. Read back from memory after every
+// access, the shadow would chain each pass to the one before, and that wait
+// cost more than the port access itself.
 inline void ClockPasses(int first, int end, uint16_t* samples) {
+    const auto clockLow = static_cast<uint16_t>(PortAShadow & ~LINE_CLOCK);
+    const auto clockHigh = static_cast<uint16_t>(PortAShadow | LINE_CLOCK);
+    const uint16_t portA = static_cast<uint16_t>(PpiBase + PPI_PORT_A);
+    const uint16_t portB = PortB();
     for (int k = first; k < end; ++k) {
-        SetControlLine(LINE_CLOCK, 0);
+        PortAShadow = clockLow;
+        PortOut(portA, static_cast<uint8_t>(clockLow & 0xFF));
         if (samples != nullptr && (k & 1) != 0) {
-            *samples = PortIn(PortB());
+            *samples = PortIn(portB);
             ++samples;
         }
-        SetControlLine(LINE_CLOCK, 1);
+        PortAShadow = clockHigh;
+        PortOut(portA, static_cast<uint8_t>(clockHigh & 0xFF));
     }
 }
 

@@ -47,6 +47,24 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setAutoFillBackground(false);
+        paintLater_.setSingleShot(true);
+        paintLater_.setInterval(0);
+        QObject::connect(&paintLater_, &QTimer::timeout, this, [this] {
+            if (invalid) update();
+        });
+    }
+
+    // InvalidateRect's picture is painted when the program does not call
+    // UpdateWindow first, as a pending paint would be. A timer that
+    // UpdateWindow stops again costs nothing outside the program; a posted
+    // call would wake the event loop once more every AutoScan tick.
+    void Invalidate() {
+        invalid = true;
+        if (!paintLater_.isActive()) paintLater_.start();
+    }
+    void Validate() {
+        invalid = false;
+        paintLater_.stop();
     }
 
     // The picture, for drawing or reading: from here on the window's image
@@ -112,6 +130,27 @@ public:
     // of the picture drawn at one pixel per pixel. Where the window shows
     // the last picture already (changesOnly), only the blocks of pixels
     // that changed are written: a trace moves, the screen and grid stay.
+    // A group of pixels that is compared, and enlarged when it differs, as
+    // one: at 2x one 64-byte line of each window row it covers. Per pixel,
+    // the changed ones fall where no branch can guess them.
+    static constexpr int GROUP_PX = 8;
+
+    // Whether any of count (at most GROUP_PX) pixels differ. A whole group
+    // goes in 64-bit words, pairs of pixels, which the compiler keeps to a
+    // few instructions.
+    static bool GroupDiffers(const uint32_t* now, const uint32_t* was, int count) {
+        if (count < GROUP_PX) return std::memcmp(now, was, size_t(count) * sizeof(uint32_t)) != 0;
+        uint64_t differ = 0;
+        for (int k = 0; k < GROUP_PX / 2; ++k) {
+            uint64_t a = 0;
+            uint64_t b = 0;
+            std::memcpy(&a, now + 2 * k, sizeof a);
+            std::memcpy(&b, was + 2 * k, sizeof b);
+            differ |= a ^ b;
+        }
+        return differ != 0;
+    }
+
     void EnlargeIntoWindow(const PIXEL_PLANE& to, int scale, bool changesOnly) {
         const int width = std::min(backing_.width(), to.widthPx / scale);
         const int height = std::min(backing_.height(), to.heightPx / scale);
@@ -133,27 +172,33 @@ public:
                 std::memcpy(was, now, size_t(width) * sizeof(uint32_t));
                 continue;
             }
-            // Runs of pixels compared at once (a loop the compiler turns
-            // into vector compares); the few that differ one by one.
-            constexpr int RUN_PX = 16;
-            for (int run = 0; run < width; run += RUN_PX) {
-                const int end = std::min(run + RUN_PX, width);
-                if (end - run == RUN_PX) {
-                    uint32_t differ = 0;
-                    for (int k = 0; k < RUN_PX; ++k) differ |= now[run + k] ^ was[run + k];
-                    if (differ == 0) continue;
-                }
-                for (int x = run; x < end; ++x) {
-                    if (now[x] == was[x]) continue;
-                    was[x] = now[x];
-                    if (scale == 2) {
-                        const uint64_t pair = uint64_t(now[x]) * 0x100000001u;  // the pixel twice
-                        std::memcpy(first + 2 * qsizetype(x), &pair, sizeof pair);
-                        std::memcpy(first + to.stridePx + 2 * qsizetype(x), &pair, sizeof pair);
-                        continue;
+            // A group that differs is written whole: its pixels that did
+            // not change get the value the window holds already.
+            const qsizetype stride = to.stridePx;  // kept out of memory: the stores below could alias it
+            for (int group = 0; group < width; group += GROUP_PX) {
+                const int count = std::min(GROUP_PX, width - group);
+                if (!GroupDiffers(now + group, was + group, count)) continue;
+                uint32_t* block = first + qsizetype(group) * scale;
+                if (scale == 2 && count == GROUP_PX) {
+                    // The enlarged row made first and then copied in sizes
+                    // the compiler knows: a few wide stores per window row,
+                    // no call per group. Each store waits for its line of
+                    // the window's image, so fewer stores keep more lines
+                    // coming at once.
+                    std::memcpy(was + group, now + group, GROUP_PX * sizeof(uint32_t));
+                    uint32_t doubled[2 * GROUP_PX];
+                    for (int x = 0; x < GROUP_PX; ++x) {
+                        doubled[2 * x] = now[group + x];
+                        doubled[2 * x + 1] = now[group + x];
                     }
+                    std::memcpy(block, doubled, sizeof doubled);
+                    std::memcpy(block + stride, doubled, sizeof doubled);
+                    continue;
+                }
+                for (int x = 0; x < count; ++x) {
+                    was[group + x] = now[group + x];
                     for (int dy = 0; dy < scale; ++dy) {
-                        std::fill_n(first + qsizetype(dy) * to.stridePx + qsizetype(x) * scale, scale, now[x]);
+                        std::fill_n(block + qsizetype(dy) * stride + qsizetype(x) * scale, scale, now[group + x]);
                     }
                 }
             }
@@ -163,7 +208,7 @@ public:
     UINT State() const { return (pressed_ ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0); }
     void SetPressed(bool pressed) { pressed_ = pressed; }
 
-    bool invalid = false;  // InvalidateRect was called and nothing has drawn the whole since
+    bool invalid = false;  // InvalidateRect was called and nothing has drawn the whole since (Invalidate, Validate)
     bool fresh = false;    // the backing holds a drawing the next paint may show as it is
 
 protected:
@@ -176,7 +221,7 @@ protected:
             return;  // the window's image holds the picture already
         }
         if (ask) {
-            invalid = false;
+            Validate();
             SendDrawItem(hwnd_, ODA_DRAWENTIRE);
         }
         enlarged_ = false;
@@ -208,6 +253,8 @@ protected:
     }
 
 private:
+    QTimer paintLater_;  // runs from Invalidate to the paint or to Validate
+
     // The button's area in its window, in the window's own coordinates.
     QRect AreaInWindow() const { return QRect(mapTo(window(), QPoint(0, 0)), size()); }
     static QRect ScaledArea(const QRect& area, int scale) {
@@ -462,12 +509,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
     const WINDOW* window = FindWindowRecord(hwnd);
     if (!window) return FALSE;
     if (OwnerDrawnButton* button = ButtonOf(hwnd)) {
-        button->invalid = true;
-        // Painted when the program does not call UpdateWindow first, as a
-        // pending paint would be.
-        QTimer::singleShot(0, button, [button] {
-            if (button->invalid) button->update();
-        });
+        button->Invalidate();
     } else if (window->widget) {
         window->widget->update();
     }
@@ -483,7 +525,7 @@ BOOL UpdateWindow(HWND hwnd) {
         return TRUE;
     }
     if (!button->invalid) return TRUE;
-    button->invalid = false;
+    button->Validate();
     const WINDOW* record = FindWindowRecord(hwnd, WK_OWNERDRAW);
     const DIRECT_DRAWING drawn = record ? DrawEntireIntoWindow(button, record, hwnd) : NOT_DRAWN;
     if (drawn == NOT_DRAWN) SendDrawItem(hwnd, ODA_DRAWENTIRE);
