@@ -3,10 +3,11 @@
 // tracing a scan costs a few formatted bytes per access and not a system
 // call. A long run of one and the same access (the status read over and over
 // while an instrument does not answer: millions in a 2 s wait) is its first
-// line and one line that counts the rest. The buffer only ever holds whole lines and the limit is counted
-// when a line is taken, so the file ends at a whole line however the trace
-// ends: at its limit (with a closing line), or when a write fails (a full
-// disk, a reader gone), after which the program goes on untraced.
+// line and one line that counts the rest. The buffer only ever holds whole
+// lines and the limit is counted when a line is taken, so the file ends at
+// a whole line however the trace ends: at its limit (with a closing line),
+// or when a write fails (a full disk, a reader gone), after which the
+// program goes on untraced.
 #include "platform/port/port_trace.h"
 
 #include <dirent.h>

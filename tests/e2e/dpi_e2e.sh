@@ -14,13 +14,9 @@ x11() { python3 "$E2E_DIR/x11_client.py" "$@"; }
 # expect_scale SCALE [ENV...]: the program started (with the environment
 # given) shows its window at SCALE times 546 x 419 plus the menu bar.
 expect_scale() {
-    local scale=$1 WIDTH HEIGHT X Y SCREEN WINDOW id menu_px
+    local scale=$1 WIDTH HEIGHT X Y SCREEN WINDOW menu_px
     shift
-    assert_no_key_held "before the program starts"
-    env "$@" QT_QPA_PLATFORM=xcb "$KARVO" --sim-signal demo >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
-    KARVO_PID=$!
-    id=$(wait_main_window)
-    eval "$(xdotool getwindowgeometry --shell "$id")"
+    start_demo_window "$@"
     [ "$WIDTH" -eq $((546 * scale)) ] || fail "$* at $DPI_NOW: window $WIDTH pixels wide, expected $((546 * scale))"
     menu_px=$((HEIGHT - 419 * scale))
     [ "$menu_px" -gt 0 ] || fail "$* at $DPI_NOW: window height $HEIGHT is not $((419 * scale)) plus a menu bar"
@@ -31,7 +27,7 @@ expect_scale() {
     if [ "$scale" -gt 1 ]; then
         press alt+s
         sleep 0.3
-        x11 check-panel "$id" "$scale" "$menu_px" || fail "$* at $DPI_NOW: the scope picture"
+        x11 check-panel "$WINDOW" "$scale" "$menu_px" || fail "$* at $DPI_NOW: the scope picture"
         press alt+b
         press Down
         press Return

@@ -135,6 +135,19 @@ wait_main_window() {
     echo "$id"
 }
 
+# start_demo_window ENV...: the program on X with the demo signal and the
+# environment given, once no key is held; sets KARVO_PID and, through
+# xdotool's --shell form, the window's WINDOW, X, Y, WIDTH, HEIGHT and
+# SCREEN (which a caller may declare local).
+start_demo_window() {
+    assert_no_key_held "before the program starts"
+    env "$@" QT_QPA_PLATFORM=xcb "$KARVO" --sim-signal demo >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
+    KARVO_PID=$!
+    local shown
+    shown=$(wait_main_window)
+    eval "$(xdotool getwindowgeometry --shell "$shown")"
+}
+
 # Sends keys to whatever has the keyboard, then lets the program act. Every
 # key pressed is released again, even where a key event went astray. Keys
 # go through the server's test keyboard, never as events sent to one

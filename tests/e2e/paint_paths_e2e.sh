@@ -15,13 +15,9 @@ x11() { python3 "$E2E_DIR/x11_client.py" "$@"; }
 # shots NAME [ENV...]: the program started with the environment given and
 # 25 SingleScans; then $E2E_WORK/NAME-chC-fF in channel row C, focus F.
 shots() {
-    local name=$1 WIDTH HEIGHT X Y SCREEN WINDOW id scale menu_px ch f i
+    local name=$1 WIDTH HEIGHT X Y SCREEN WINDOW scale menu_px ch f i
     shift
-    assert_no_key_held "before the program starts"
-    env "$@" QT_QPA_PLATFORM=xcb "$KARVO" --sim-signal demo >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
-    KARVO_PID=$!
-    id=$(wait_main_window)
-    eval "$(xdotool getwindowgeometry --shell "$id")"
+    start_demo_window "$@"
     scale=$((WIDTH / 546))
     menu_px=$((HEIGHT - 419 * scale))
     # One at a time: keys sent at once can reach the program as fewer.
@@ -33,14 +29,14 @@ shots() {
     for ch in 0 1 2; do
         # The channel list at 44,240 dialog units: opened, then Home and
         # Down ch times.
-        xdotool mousemove --window "$id" $(((44 * 6 / 4 + 20) * scale)) $((menu_px + (240 * 13 / 8 + 8) * scale)) click 1
+        xdotool mousemove --window "$WINDOW" $(((44 * 6 / 4 + 20) * scale)) $((menu_px + (240 * 13 / 8 + 8) * scale)) click 1
         sleep 0.5
         local keys=(Home)
         for ((i = 0; i < ch; i++)); do keys+=(Down); done
         press "${keys[@]}" Return
         for f in 1 2 3; do
             press "alt+$f"
-            x11 screenshot "$id" "$E2E_WORK/$name-ch$ch-f$f" || fail "$name: no screenshot"
+            x11 screenshot "$WINDOW" "$E2E_WORK/$name-ch$ch-f$f" || fail "$name: no screenshot"
         done
     done
     quit_by_menu
