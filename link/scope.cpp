@@ -40,25 +40,20 @@ bool TimedOut(uint32_t startMs) {
 //
 // Each pass is SetControlLine(LINE_CLOCK, 0) and SetControlLine(LINE_CLOCK,
 // 1) with the shadow's two values worked out once: nothing but these passes
-// changes the shadow while they run, so the same bytes go to port A and the
-// shadow ends as SetControlLine leaves it. Read back from memory after every
-// access, the shadow would chain each pass to the one before, and that wait
-// cost more than the port access itself.
+// changes the shadow while they run, and nothing reads it, so the same bytes
+// go to port A and the shadow ends as SetControlLine leaves it. The run goes
+// to the transport whole, so the simulated card takes it in one call rather
+// than two indirect calls per pass.
 inline void ClockPasses(int first, int end, uint16_t* samples) {
+    if (first >= end) {
+        return;
+    }
     const auto clockLow = static_cast<uint16_t>(PortAShadow & ~LINE_CLOCK);
     const auto clockHigh = static_cast<uint16_t>(PortAShadow | LINE_CLOCK);
-    const uint16_t portA = static_cast<uint16_t>(PpiBase + PPI_PORT_A);
-    const uint16_t portB = PortB();
-    for (int k = first; k < end; ++k) {
-        PortAShadow = clockLow;
-        PortOut(portA, static_cast<uint8_t>(clockLow & 0xFF));
-        if (samples != nullptr && (k & 1) != 0) {
-            *samples = PortIn(portB);
-            ++samples;
-        }
-        PortAShadow = clockHigh;
-        PortOut(portA, static_cast<uint8_t>(clockHigh & 0xFF));
-    }
+    PortClockPasses(PORT_CLOCK_PASSES{static_cast<uint16_t>(PpiBase + PPI_PORT_A), PortB(),
+                                      static_cast<uint8_t>(clockLow & 0xFF), static_cast<uint8_t>(clockHigh & 0xFF),
+                                      first, end, samples});
+    PortAShadow = clockHigh;
 }
 
 void StartPulse() {

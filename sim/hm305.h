@@ -41,6 +41,33 @@ public:
         return HM305_EDGE{false};
     }
 
+    // True when writing `low` and then `high` to the lines, pass after pass,
+    // takes SetLines' inline case every time: the two differ in CLOCK alone,
+    // which is low in `low`, ENABLE is high, and START stays as it is now.
+    bool PulsesOnlyClock(uint8_t low, uint8_t high) const {
+        return (low ^ high) == SIM_LINE_CLOCK && (high & SIM_LINE_CLOCK) != 0 && (low & SIM_LINE_ENABLE) != 0 &&
+               ((low ^ lines_) & SIM_LINE_START) == 0;
+    }
+
+    // Passes first..end-1 of a readout, each SetLines(low), then on odd
+    // passes the data byte read into the next sample (when samples is not
+    // nullptr), then SetLines(high), for lines that PulsesOnlyClock
+    // accepts: the falling edge changes nothing but the lines, and the
+    // rising one advances a running transfer. A read gives `latched`
+    // instead of the data byte while port B is not an input.
+    void ClockPulses(uint8_t high, int first, int end, uint16_t* samples, bool readStream, uint8_t latched) {
+        for (int k = first; k < end; ++k) {
+            if (samples != nullptr && (k & 1) != 0) {
+                *samples = readStream ? Data() : latched;
+                ++samples;
+            }
+            if (transferring_) {
+                AdvanceStream();
+            }
+        }
+        lines_ = high;
+    }
+
     // Port B: byte `counter` of the transfer stream, the fill byte otherwise.
     uint8_t Data() const {
         if (!transferring_) {

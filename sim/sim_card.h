@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/port/portio.h"
 #include "sim/hm305.h"
 #include "sim/ppi8255.h"
 #include "sim/sim_settings.h"
@@ -30,6 +31,12 @@ public:
 
     uint8_t In(uint16_t port);
     void Out(uint16_t port, uint8_t value);
+    // Readout passes k = first..end-1, with the same effect as making each
+    // pass's accesses through In and Out: Out(portA, low), on odd passes
+    // (when samples is not nullptr) In(portB) into the next sample, then
+    // Out(portA, high).
+    void ClockPasses(uint16_t portA, uint16_t portB, uint8_t low, uint8_t high, int first, int end,
+                     uint16_t* samples);
 
     const SIM_FAULTS& Faults() const { return faults_; }
     // Samples of the most recent transfer (SIM_SAMPLE_COUNT each).
@@ -51,3 +58,4 @@ private:
 // The card in the shape of the port seam's functions; card is a SimCard*.
 uint8_t SimCardIn(void* card, uint16_t port);
 void SimCardOut(void* card, uint16_t port, uint8_t value);
+void SimCardPasses(void* card, const PORT_CLOCK_PASSES& run);

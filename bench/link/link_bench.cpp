@@ -68,11 +68,13 @@ void BM_AcquireScanNullTransport(benchmark::State& state) {
 }
 BENCHMARK(BM_AcquireScanNullTransport)->Unit(benchmark::kMicrosecond);
 
+// The card as the program installs it (runs of passes whole, state.range(0)
+// 1) or access by access (0).
 void BM_AcquireScanSimulator(benchmark::State& state) {
     BUFFERS buffers;
     SIM_SETTINGS settings;  // the demo picture, ready
     SimCard card(settings);
-    SetPortTransport(PORT_TRANSPORT{SimCardIn, SimCardOut, &card});
+    SetPortTransport(PORT_TRANSPORT{SimCardIn, SimCardOut, &card, state.range(0) != 0 ? SimCardPasses : nullptr});
     for (auto _ : state) {
         if (AcquireScan() != TRUE) {
             state.SkipWithError("the simulated instrument was not ready");
@@ -85,6 +87,6 @@ void BM_AcquireScanSimulator(benchmark::State& state) {
     }
     ReportPerAccess(state);
 }
-BENCHMARK(BM_AcquireScanSimulator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AcquireScanSimulator)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

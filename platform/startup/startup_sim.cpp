@@ -25,7 +25,7 @@ bool OpenSimPort(const STARTUP_OPTIONS& options, PORT_TRANSPORT* transport, std:
         return false;
     }
     Card = std::make_unique<SimCard>(settings);
-    *transport = PORT_TRANSPORT{SimCardIn, SimCardOut, Card.get()};
+    *transport = PORT_TRANSPORT{SimCardIn, SimCardOut, Card.get(), SimCardPasses};
     return true;
 }
 

@@ -10,7 +10,8 @@
 class SimCard;
 
 // Makes the card the options describe; its functions go into the seam as
-// they are, with no wrapper between.
+// they are, with no wrapper between, and a readout's runs of passes go to
+// it whole.
 bool OpenSimPort(const STARTUP_OPTIONS& options, PORT_TRANSPORT* transport, std::string* reason);
 
 // The card made by OpenSimPort, or nullptr when none is open.

@@ -246,3 +246,106 @@ TEST(SimNames, SignalsAndStates) {
 }
 
 }  // namespace
+
+// A run of readout passes taken in one call must leave the card exactly as
+// the same accesses made one by one: the same samples, faults, transfers,
+// lines and latches, and the stream at the same count, which the reads that
+// follow the run show.
+TEST(SimInstrument, RunOfPassesActsLikeItsAccessesOneByOne) {
+    struct RUN {
+        uint16_t portA;
+        uint8_t low;
+        uint8_t high;
+        int first;
+        int end;
+        bool read;
+    };
+    constexpr uint8_t LOW = 0x02;   // ENABLE high, CLOCK low
+    constexpr uint8_t HIGH = 0x06;  // ENABLE and CLOCK high
+    const struct {
+        const char* name;
+        SIM_STATE state;
+        std::vector<std::pair<uint16_t, uint8_t>> before;  // writes ahead of the runs
+        std::vector<RUN> runs;
+    } cases[] = {
+        {"a whole readout, by channel",
+         SIM_STATE_READY,
+         {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}, {A, 0x02}},
+         {{A, LOW, HIGH, 0, 2048, true}, {A, LOW, HIGH, 2048, 4096, true}, {A, LOW, HIGH, 4096, 8193, false}}},
+        {"the stream ends inside a run, and the rest reads the fill",
+         SIM_STATE_READY,
+         {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}, {A, 0x02}},
+         {{A, LOW, HIGH, 1, 9001, true}}},
+        {"a hung instrument streams on past the end",
+         SIM_STATE_HUNG,
+         {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}, {A, 0x02}},
+         {{A, LOW, HIGH, 0, 20001, true}}},
+        {"a stuck instrument sends no transfer", SIM_STATE_STUCK,
+         {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}, {A, 0x02}}, {{A, LOW, HIGH, 0, 301, true}}},
+        {"not ready", SIM_STATE_NOT_READY, {{CTRL, 0x8B}, {A, 0x02}}, {{A, LOW, HIGH, 0, 301, true}}},
+        {"port B an output reads its latch",
+         SIM_STATE_READY,
+         {{CTRL, 0x89}, {B, 0x5A}, {A, 0x02}, {A, 0x0A}, {A, 0x02}},
+         {{A, LOW, HIGH, 0, 301, true}}},
+        {"port A not an output", SIM_STATE_READY, {{CTRL, 0x9B}}, {{A, LOW, HIGH, 0, 31, true}}},
+        {"START still high when the run begins",
+         SIM_STATE_READY,
+         {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}},
+         {{A, LOW, HIGH, 0, 31, true}}},
+        {"START high in the run's own lines",
+         SIM_STATE_READY,
+         {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}, {A, 0x02}},
+         {{A, 0x0A, 0x0E, 0, 31, true}, {A, LOW, HIGH, 0, 31, true}}},
+        {"ENABLE low", SIM_STATE_READY, {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}, {A, 0x02}},
+         {{A, 0x00, 0x04, 0, 31, true}, {A, LOW, HIGH, 0, 31, true}}},
+        {"lines that are not a clock pulse",
+         SIM_STATE_READY,
+         {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}, {A, 0x02}},
+         {{A, HIGH, LOW, 0, 31, true}, {A, HIGH, HIGH, 0, 31, true}, {A, LOW, 0x16, 0, 31, true}}},
+        {"a port outside the card, and an empty run",
+         SIM_STATE_READY,
+         {{CTRL, 0x8B}, {A, 0x02}, {A, 0x0A}, {A, 0x02}},
+         {{0x304, LOW, HIGH, 0, 31, true}, {C, LOW, HIGH, 0, 31, true}, {A, LOW, HIGH, 7, 7, true},
+          {A, LOW, HIGH, 0, 31, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimCard whole(Ramp(c.state));
+        SimCard single(Ramp(c.state));
+        for (const auto& [port, value] : c.before) {
+            whole.Out(port, value);
+            single.Out(port, value);
+        }
+        for (const RUN& run : c.runs) {
+            std::vector<uint16_t> wholeSamples(11000, 0xBEEF);
+            std::vector<uint16_t> singleSamples(11000, 0xBEEF);
+            whole.ClockPasses(run.portA, B, run.low, run.high, run.first, run.end,
+                              run.read ? wholeSamples.data() : nullptr);
+            uint16_t* next = run.read ? singleSamples.data() : nullptr;
+            for (int k = run.first; k < run.end; ++k) {
+                single.Out(run.portA, run.low);
+                if (next != nullptr && (k & 1) != 0) {
+                    *next++ = single.In(B);
+                }
+                single.Out(run.portA, run.high);
+            }
+            ASSERT_EQ(wholeSamples, singleSamples);
+        }
+        EXPECT_EQ(whole.Faults().portBReadClockHigh, single.Faults().portBReadClockHigh);
+        EXPECT_EQ(whole.Faults().clockRiseEnableLow, single.Faults().clockRiseEnableLow);
+        EXPECT_EQ(whole.Faults().portAWriteNotOutput, single.Faults().portAWriteNotOutput);
+        EXPECT_EQ(whole.TransfersStarted(), single.TransfersStarted());
+        EXPECT_EQ(whole.TransfersCompleted(), single.TransfersCompleted());
+        EXPECT_EQ(whole.InstrumentLines(), single.InstrumentLines());
+        // The latches, the status and where the stream stands, a few
+        // pulses on.
+        for (int n = 0; n < 5; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(whole.In(A), single.In(A));
+            EXPECT_EQ(whole.In(B), single.In(B));
+            EXPECT_EQ(whole.In(C), single.In(C));
+            Clock(&whole);
+            Clock(&single);
+        }
+    }
+}

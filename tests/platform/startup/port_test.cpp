@@ -120,6 +120,48 @@ TEST_F(StartupPortTest, SimulatedStateReachesTheCard) {
     EXPECT_EQ(PortIn(0x302), 0x00);
 }
 
+// The simulated card takes a readout's runs of passes whole; a scan through
+// it must give what the same card gives when every access goes on its own.
+TEST_F(StartupPortTest, SimulatedCardTakesTheReadoutsRunsWhole) {
+    STARTUP_OPTIONS options;
+    options.base = 0x2A0;
+    options.simSignal = "demo";
+    std::string message;
+    ASSERT_EQ(OpenStartupPort(options, &message), STARTUP_OK) << message;
+    ASSERT_EQ(PortTransport.passes, &SimCardPasses);
+    PpiBase = 0x2A0;
+    std::vector<uint16_t> ch1(SAMPLE_COUNT, 0);
+    std::vector<uint16_t> ch2(SAMPLE_COUNT, 0);
+    Ch1Samples = ch1.data();
+    Ch2Samples = ch2.data();
+    ASSERT_EQ(AcquireScan(), TRUE);
+    const SimCard* card = StartupSimCard();
+    const uint16_t shadow = PortAShadow;
+
+    SIM_SETTINGS settings;
+    settings.base = 0x2A0;
+    SimCard single(settings);
+    SetPortTransport(PORT_TRANSPORT{SimCardIn, SimCardOut, &single});
+    std::vector<uint16_t> singleCh1(SAMPLE_COUNT, 0);
+    std::vector<uint16_t> singleCh2(SAMPLE_COUNT, 0);
+    Ch1Samples = singleCh1.data();
+    Ch2Samples = singleCh2.data();
+    PortAShadow = 0;
+    ASSERT_EQ(AcquireScan(), TRUE);
+
+    EXPECT_EQ(ch1, singleCh1);
+    EXPECT_EQ(ch2, singleCh2);
+    EXPECT_EQ(shadow, PortAShadow);
+    EXPECT_EQ(std::vector<uint16_t>(card->LastCh1(), card->LastCh1() + SAMPLE_COUNT), ch1);
+    EXPECT_EQ(std::vector<uint16_t>(card->LastCh2(), card->LastCh2() + SAMPLE_COUNT), ch2);
+    EXPECT_EQ(card->TransfersCompleted(), 2u);
+    EXPECT_EQ(single.TransfersCompleted(), 2u);
+    EXPECT_EQ(card->InstrumentLines(), single.InstrumentLines());
+    EXPECT_EQ(card->Faults().portBReadClockHigh + card->Faults().clockRiseEnableLow +
+                  card->Faults().portAWriteNotOutput,
+              0u);
+}
+
 TEST_F(StartupPortTest, PortFileCarriesEachAccessAtThePortsOffset) {
     const std::string path = PortFile(0x400, {{0x301, 0x6B}, {0x302, 0x10}});
     STARTUP_OPTIONS options;
