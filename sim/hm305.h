@@ -3,6 +3,7 @@
 // picture out one byte per rising clock edge.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sim/sim_settings.h"
@@ -54,18 +55,29 @@ public:
     // nullptr), then SetLines(high), for lines that PulsesOnlyClock
     // accepts: the falling edge changes nothing but the lines, and the
     // rising one advances a running transfer. A read gives `latched`
-    // instead of the data byte while port B is not an input.
+    // instead of the data byte while port B is not an input. Taken a
+    // stretch at a time: up to the end of the stream the counter only
+    // moves on by one per pass, so the reads are the stream's bytes in
+    // turn.
     void ClockPulses(uint8_t high, int first, int end, uint16_t* samples, bool readStream, uint8_t latched) {
-        for (int k = first; k < end; ++k) {
-            if (samples != nullptr && (k & 1) != 0) {
-                *samples = readStream ? Data() : latched;
-                ++samples;
+        lines_ = high;
+        for (int pass = first; pass < end;) {
+            const int stretch = transferring_ ? std::min(end - pass, int(SIM_STREAM_BYTES - counter_)) : end - pass;
+            if (samples != nullptr) {
+                for (int k = pass | 1; k < pass + stretch; k += 2) {
+                    const uint32_t count = counter_ + uint32_t(k - pass);
+                    *samples++ = !readStream ? latched : transferring_ ? StreamByte(count) : SIM_FILL_BYTE;
+                }
             }
-            if (transferring_) {
-                AdvanceStream();
+            pass += stretch;
+            if (!transferring_) {
+                return;
+            }
+            counter_ += uint32_t(stretch);
+            if (counter_ >= SIM_STREAM_BYTES) {
+                EndStream();
             }
         }
-        lines_ = high;
     }
 
     // Port B: byte `counter` of the transfer stream, the fill byte otherwise.
