@@ -1,7 +1,9 @@
 // The one seam through which the program reaches the interface card: a byte
 // read and a byte write at a port address. Which transport carries them (the
 // simulated card, a port file, direct port instructions) is chosen at start;
-// every transport sees the same accesses in the same order.
+// every transport sees the same accesses in the same order. A transport may
+// take a readout's run of clock passes in one call instead, with the same
+// effect; one that touches hardware or watches the accesses gets each.
 #pragma once
 
 #include <cstdint>
