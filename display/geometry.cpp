@@ -90,12 +90,50 @@ int16_t MapY(double v, double lo, double hi, const RECT& rect) {
     return TruncToInt16(Add16(rect.top, h) - RoundHalfAway(t));
 }
 
-void DrawTrace(HDC dc, const RECT& rect, HPEN pen, const uint16_t* samples) {
+namespace {
+
+constexpr int RAW_VALUES = 256;  // raw values an 8-bit sample can take
+
+// The results of MapX for every sample's abscissa and of MapY for every
+// 8-bit raw value on one rectangle, made again when the rectangle changes.
+// The same figures, without two divisions per sample every frame: AutoScan
+// plots the same rectangle 100 times a second.
+struct TRACE_MAP {
+    bool made = false;
+    RECT rect{};
+    int16_t x[SAMPLE_COUNT];
+    int16_t y[RAW_VALUES];
+};
+
+const TRACE_MAP& TraceMap(const RECT& rect) {
+    static TRACE_MAP map;
+    if (map.made && map.rect.left == rect.left && map.rect.top == rect.top && map.rect.right == rect.right &&
+        map.rect.bottom == rect.bottom) {
+        return map;
+    }
     const int16_t n = TRACE_SPAN;
     for (int i = 0; i < SAMPLE_COUNT; ++i) {
         const double x = (i / 1024.0) * n;
-        TracePoints[i].x = MapX(x, 0.0, n / TRACE_SPAN_DIVISOR, rect);
-        TracePoints[i].y = MapY(static_cast<double>(samples[i]), 0.0, RAW_MAX, rect);
+        map.x[i] = MapX(x, 0.0, n / TRACE_SPAN_DIVISOR, rect);
+    }
+    for (int raw = 0; raw < RAW_VALUES; ++raw) {
+        map.y[raw] = MapY(static_cast<double>(raw), 0.0, RAW_MAX, rect);
+    }
+    map.rect = rect;
+    map.made = true;
+    return map;
+}
+
+}  // namespace
+
+void DrawTrace(HDC dc, const RECT& rect, HPEN pen, const uint16_t* samples) {
+    const TRACE_MAP& map = TraceMap(rect);
+    for (int i = 0; i < SAMPLE_COUNT; ++i) {
+        TracePoints[i].x = map.x[i];
+        // A buffer that holds more than a byte per sample is mapped as
+        // it is.
+        TracePoints[i].y = samples[i] < RAW_VALUES ? map.y[samples[i]]
+                                                    : MapY(static_cast<double>(samples[i]), 0.0, RAW_MAX, rect);
     }
     const HPEN previous = SelectObject(dc, pen);
     Polyline(dc, TracePoints, TRACE_POINTS_DRAWN);

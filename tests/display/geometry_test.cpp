@@ -102,6 +102,29 @@ TEST_F(GeometryTest, TracePointsWhereTheExactPositionIsAHalf) {
     }
 }
 
+// The points of every sample follow MapX and MapY on whatever rectangle the
+// trace is drawn in, also when it changes from one drawing to the next and
+// back, and for values a byte cannot hold.
+TEST_F(GeometryTest, TracePointsFollowTheMappingOnEveryRectangle) {
+    const RECT rects[] = {
+        {0, 0, 534, 344}, {0, 0, 534, 345}, {0, 0, 535, 345}, {3, 0, 535, 345},  // one side moves at a time
+        {3, 5, 535, 345}, {0, 0, 534, 344}, {-40, -30, 90, 20}, {0, 0, 1, 1},
+    };
+    for (int i = 0; i < SAMPLE_COUNT; ++i) samples[i] = static_cast<uint16_t>((i * 37) % 256);
+    samples[7] = 256;
+    samples[8] = 1000;
+    samples[9] = 65535;
+    const int16_t n = 100;
+    for (const RECT& rect : rects) {
+        SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom);
+        DrawTrace(nullptr, rect, whitePen, samples);
+        for (int i = 0; i < SAMPLE_COUNT; ++i) {
+            ASSERT_EQ(points[i].x, MapX((i / 1024.0) * n, 0.0, n / 1.024, rect)) << "sample " << i;
+            ASSERT_EQ(points[i].y, MapY(samples[i], 0.0, 255.0, rect)) << "sample " << i;
+        }
+    }
+}
+
 TEST_F(GeometryTest, TheLastSampleIsNotJoined) {
     // Samples 1022 and 1023 share column 102; a 1024-point polyline would
     // draw a vertical stroke there up to the top.
