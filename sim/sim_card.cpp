@@ -73,29 +73,19 @@ void SimCard::Out(uint16_t port, uint8_t value) {
 // A readout's run on port A and port B that only pulses the clock, as every
 // run of the link does, takes one call into the instrument. Anything else
 // (another port, port A not an output, lines that would start or end a
-// sequence) goes access by access.
-void SimCard::ClockPasses(uint16_t portA, uint16_t portB, uint8_t low, uint8_t high, int first, int end,
+// sequence) is left to go access by access.
+bool SimCard::ClockPasses(uint16_t portA, uint16_t portB, uint8_t low, uint8_t high, int first, int end,
                           uint16_t* samples) {
-    const bool onePulse = static_cast<uint16_t>(portA - base_) == OFFSET_A &&
-                          static_cast<uint16_t>(portB - base_) == OFFSET_B && ppi_.AIsOutput() &&
-                          scope_.PulsesOnlyClock(low, high);
-    if (!onePulse) {
-        for (int k = first; k < end; ++k) {
-            Out(portA, low);
-            if (samples != nullptr && (k & 1) != 0) {
-                *samples = In(portB);
-                ++samples;
-            }
-            Out(portA, high);
-        }
-        return;
+    if (static_cast<uint16_t>(portA - base_) != OFFSET_A || static_cast<uint16_t>(portB - base_) != OFFSET_B ||
+        !ppi_.AIsOutput() || !scope_.PulsesOnlyClock(low, high)) {
+        return false;
     }
-    if (first >= end) {
-        return;
+    if (first < end) {
+        // Each read comes with the clock low, so none races the instrument.
+        scope_.ClockPulses(high, first, end, samples, !ppi_.BIsOutput(), ppi_.ReadB(0));
+        ppi_.WriteA(high);
     }
-    // Each read comes with the clock low, so none races the instrument.
-    scope_.ClockPulses(high, first, end, samples, !ppi_.BIsOutput(), ppi_.ReadB(0));
-    ppi_.WriteA(high);
+    return true;
 }
 
 uint8_t SimCardIn(void* card, uint16_t port) { return static_cast<SimCard*>(card)->In(port); }
@@ -104,8 +94,8 @@ void SimCardOut(void* card, uint16_t port, uint8_t value) {
     static_cast<SimCard*>(card)->Out(port, value);
 }
 
-void SimCardPasses(void* card, const PORT_CLOCK_PASSES& run) {
-    static_cast<SimCard*>(card)->ClockPasses(run.portA, run.portB, run.low, run.high, run.first, run.end,
+bool SimCardPasses(void* card, const PORT_CLOCK_PASSES& run) {
+    return static_cast<SimCard*>(card)->ClockPasses(run.portA, run.portB, run.low, run.high, run.first, run.end,
                                              run.samples);
 }
 

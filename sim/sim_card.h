@@ -34,8 +34,9 @@ public:
     // Readout passes k = first..end-1, with the same effect as making each
     // pass's accesses through In and Out: Out(portA, low), on odd passes
     // (when samples is not nullptr) In(portB) into the next sample, then
-    // Out(portA, high).
-    void ClockPasses(uint16_t portA, uint16_t portB, uint8_t low, uint8_t high, int first, int end,
+    // Out(portA, high). False, with nothing done, for a run that is not the
+    // clock pulses of a readout on the card: the caller makes its accesses.
+    bool ClockPasses(uint16_t portA, uint16_t portB, uint8_t low, uint8_t high, int first, int end,
                      uint16_t* samples);
 
     const SIM_FAULTS& Faults() const { return faults_; }
@@ -58,4 +59,4 @@ private:
 // The card in the shape of the port seam's functions; card is a SimCard*.
 uint8_t SimCardIn(void* card, uint16_t port);
 void SimCardOut(void* card, uint16_t port, uint8_t value);
-void SimCardPasses(void* card, const PORT_CLOCK_PASSES& run);
+bool SimCardPasses(void* card, const PORT_CLOCK_PASSES& run);

@@ -26,10 +26,11 @@ struct PORT_TRANSPORT {
     void (*out)(void* context, uint16_t port, uint8_t value);
     void* context;
     // Optional: a run of passes in one call, with exactly the effect of its
-    // accesses made one by one through in and out. A transport that leaves
-    // it out (every one that touches hardware or watches the accesses) gets
-    // them one by one.
-    void (*passes)(void* context, const PORT_CLOCK_PASSES& run) = nullptr;
+    // accesses made one by one through in and out; false when the transport
+    // does not take this run, which then goes one access at a time. A
+    // transport that leaves it out (every one that touches hardware or
+    // watches the accesses) gets every run that way.
+    bool (*passes)(void* context, const PORT_CLOCK_PASSES& run) = nullptr;
 };
 
 // The transport in use. Until one is installed, reads give 0xFF (a floating
@@ -45,8 +46,7 @@ inline void PortOut(uint16_t port, uint8_t value) {
 
 // The run's accesses, in one call where the transport takes it.
 inline void PortClockPasses(const PORT_CLOCK_PASSES& run) {
-    if (PortTransport.passes != nullptr) {
-        PortTransport.passes(PortTransport.context, run);
+    if (PortTransport.passes != nullptr && PortTransport.passes(PortTransport.context, run)) {
         return;
     }
     uint16_t* samples = run.samples;

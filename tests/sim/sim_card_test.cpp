@@ -245,7 +245,16 @@ TEST(SimNames, SignalsAndStates) {
     }
 }
 
-}  // namespace
+// The accesses of readout passes first..end-1, one by one.
+void OneByOne(SimCard* card, uint16_t portA, uint8_t low, uint8_t high, int first, int end, uint16_t* samples) {
+    for (int k = first; k < end; ++k) {
+        card->Out(portA, low);
+        if (samples != nullptr && (k & 1) != 0) {
+            *samples++ = card->In(B);
+        }
+        card->Out(portA, high);
+    }
+}
 
 // A run of readout passes taken in one call must leave the card exactly as
 // the same accesses made one by one: the same samples, faults, transfers,
@@ -319,16 +328,13 @@ TEST(SimInstrument, RunOfPassesActsLikeItsAccessesOneByOne) {
         for (const RUN& run : c.runs) {
             std::vector<uint16_t> wholeSamples(11000, 0xBEEF);
             std::vector<uint16_t> singleSamples(11000, 0xBEEF);
-            whole.ClockPasses(run.portA, B, run.low, run.high, run.first, run.end,
-                              run.read ? wholeSamples.data() : nullptr);
-            uint16_t* next = run.read ? singleSamples.data() : nullptr;
-            for (int k = run.first; k < run.end; ++k) {
-                single.Out(run.portA, run.low);
-                if (next != nullptr && (k & 1) != 0) {
-                    *next++ = single.In(B);
-                }
-                single.Out(run.portA, run.high);
+            if (!whole.ClockPasses(run.portA, B, run.low, run.high, run.first, run.end,
+                                   run.read ? wholeSamples.data() : nullptr)) {
+                OneByOne(&whole, run.portA, run.low, run.high, run.first, run.end,
+                         run.read ? wholeSamples.data() : nullptr);
             }
+            OneByOne(&single, run.portA, run.low, run.high, run.first, run.end,
+                     run.read ? singleSamples.data() : nullptr);
             ASSERT_EQ(wholeSamples, singleSamples);
         }
         EXPECT_EQ(whole.Faults().portBReadClockHigh, single.Faults().portBReadClockHigh);
@@ -349,3 +355,5 @@ TEST(SimInstrument, RunOfPassesActsLikeItsAccessesOneByOne) {
         }
     }
 }
+
+}  // namespace

@@ -130,7 +130,8 @@ bool SurfaceSpoilt(HDC hdc) {
 // Always a colour bitmap: the program makes bitmaps only compatible with
 // window DCs, where the original system gives colour too.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
-    if (!FindGdiDc(hdc)) {
+    GDI_DC* surface = FindGdiDc(hdc);
+    if (!surface) {
         return nullptr;
     }
     if (BitmapFailuresPending > 0) {
@@ -145,14 +146,13 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     bitmap.kind = GDI_BITMAP;
     bitmap.widthPx = width;
     bitmap.heightPx = height;
-    GDI_DC* surface = FindGdiDc(hdc);
     if (surface->twinnable && !surface->twin && width == surface->surface.widthPx &&
         height == surface->surface.heightPx) {
         // Composed where it is shown: see CreateSurfaceDC.
         bitmap.twinOf = hdc;
         bitmap.blackPending = true;
         const uintptr_t value = AddGdiObject(std::move(bitmap));
-        if (value) FindGdiDc(hdc)->twin = value;
+        if (value) surface->twin = value;
         return HandleOf<HBITMAP>(value);
     }
     // A new bitmap reads black everywhere. Pixels of a deleted bitmap of the

@@ -125,14 +125,9 @@ public:
                shownSize_ == backing_.size() && WindowStillHolds();
     }
 
-    // Each pixel of the backing as a scale x scale block of the window's
-    // image at to: what the window system's nearest-pixel enlargement shows
-    // of the picture drawn at one pixel per pixel. Where the window shows
-    // the last picture already (changesOnly), only the blocks of pixels
-    // that changed are written: a trace moves, the screen and grid stay.
     // A group of pixels that is compared, and enlarged when it differs, as
-    // one: at 2x one 64-byte line of each window row it covers. Per pixel,
-    // the changed ones fall where no branch can guess them.
+    // one: at 2x 64 bytes of each window row it covers. Per pixel, the
+    // changed ones fall where no branch can guess them.
     static constexpr int GROUP_PX = 8;
 
     // Whether any of count (at most GROUP_PX) pixels differ. A whole group
@@ -151,6 +146,11 @@ public:
         return differ != 0;
     }
 
+    // Each pixel of the backing as a scale x scale block of the window's
+    // image at to: what the window system's nearest-pixel enlargement shows
+    // of the picture drawn at one pixel per pixel. Where the window shows
+    // the last picture already (changesOnly), only the groups of pixels
+    // that changed are written: a trace moves, the screen and grid stay.
     void EnlargeIntoWindow(const PIXEL_PLANE& to, int scale, bool changesOnly) {
         const int width = std::min(backing_.width(), to.widthPx / scale);
         const int height = std::min(backing_.height(), to.heightPx / scale);
