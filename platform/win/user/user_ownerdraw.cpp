@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/gdi/gdi_enlarge.h"
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/user/user_window.h"
 #include "platform/win/winapi.h"
@@ -24,9 +25,9 @@ namespace {
 
 constexpr QRgb FRESH_BUTTON_FACE = 0xFFC0C0C0;  // before the owner's first drawing
 
-// The area of a window's image as a pixel plane: a 32-bit image (GDI's
-// pixels are opaque, so the same bits in RGB32 and premultiplied ARGB32)
-// that holds the whole area. False where it does not.
+// The area of a window's image as a pixel plane: an image whose pixels
+// GDI's are (IsWindowPixelFormat) and that holds the whole area. False
+// where it does not.
 bool PlaneInImage(const QImage& image, const QRect& area, PIXEL_PLANE* plane) {
     if (!IsWindowPixelFormat(image) || !image.rect().contains(area)) return false;
     // constBits: the window's image must stay where the window system
@@ -79,11 +80,12 @@ public:
     }
 
     // The button's pixels inside its window's own image, the one the window
-    // system is shown: a 32-bit image (GDI's pixels are opaque, so the same
-    // bits in RGB32 and premultiplied ARGB32) at a whole number of its pixels
-    // to one of the button's (*scale), with nothing of another widget above
-    // the button and no painting under way. False where any of that does
-    // not hold.
+    // system is shown: an image whose pixels GDI's are (IsWindowPixelFormat)
+    // at a whole number of its pixels to one of the button's (*scale), with
+    // nothing of another widget above the button and no painting under way.
+    // False where any of that does not hold. The window system may hand out
+    // another image at each beginPaint (Wayland's buffers take turns), so
+    // what is drawn into is asked for after it.
     bool WindowPlane(PIXEL_PLANE* plane, QRect* inWindow, int* scale) {
         QWidget* top = window();
         QBackingStore* store = top->backingStore();
@@ -103,6 +105,17 @@ public:
         *inWindow = area;
         *scale = wholeScale;
         return true;
+    }
+
+    // Whether the window's image kept its pixels under the paint begun on
+    // it: the backing store clears the region of an image with an alpha
+    // channel (Wayland's, a translucent window's) to transparent, so all of
+    // it must be written again.
+    bool WindowKeptUnderPaint() {
+        QBackingStore* store = window()->backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        return device && device->devType() == QInternal::Image &&
+               !static_cast<const QImage*>(device)->hasAlphaChannel();
     }
 
     // After the owner drew straight into the window's image (scale 1): the
@@ -125,83 +138,25 @@ public:
                shownSize_ == backing_.size() && WindowStillHolds();
     }
 
-    // A group of pixels that is compared, and enlarged when it differs, as
-    // one: at 2x 64 bytes of each window row it covers. Per pixel, the
-    // changed ones fall where no branch can guess them.
-    static constexpr int GROUP_PX = 8;
-
-    // Whether any of count (at most GROUP_PX) pixels differ. A whole group
-    // goes in 64-bit words, pairs of pixels, which the compiler keeps to a
-    // few instructions.
-    static bool GroupDiffers(const uint32_t* now, const uint32_t* was, int count) {
-        if (count < GROUP_PX) return std::memcmp(now, was, size_t(count) * sizeof(uint32_t)) != 0;
-        uint64_t differ = 0;
-        for (int k = 0; k < GROUP_PX / 2; ++k) {
-            uint64_t a = 0;
-            uint64_t b = 0;
-            std::memcpy(&a, now + 2 * k, sizeof a);
-            std::memcpy(&b, was + 2 * k, sizeof b);
-            differ |= a ^ b;
-        }
-        return differ != 0;
-    }
-
     // Each pixel of the backing as a scale x scale block of the window's
-    // image at to: what the window system's nearest-pixel enlargement shows
-    // of the picture drawn at one pixel per pixel. Where the window shows
-    // the last picture already (changesOnly), only the groups of pixels
-    // that changed are written: a trace moves, the screen and grid stay.
+    // image at to. Where the window shows the last picture already
+    // (changesOnly), only the groups of pixels that changed are written.
     void EnlargeIntoWindow(const PIXEL_PLANE& to, int scale, bool changesOnly) {
-        const int width = std::min(backing_.width(), to.widthPx / scale);
-        const int height = std::min(backing_.height(), to.heightPx / scale);
-        if (!changesOnly || shownSize_ != backing_.size()) {
-            shown_.resize(size_t(backing_.width()) * size_t(backing_.height()));
+        if (shownSize_ != backing_.size()) {
+            shown_.assign(size_t(backing_.width()) * size_t(backing_.height()), 0);
             shownSize_ = backing_.size();
             changesOnly = false;
         }
-        for (int y = 0; y < height; ++y) {
-            const auto* now = reinterpret_cast<const uint32_t*>(std::as_const(backing_).constScanLine(y));
-            uint32_t* was = shown_.data() + qsizetype(y) * backing_.width();
-            uint32_t* first = to.bits + qsizetype(y) * scale * to.stridePx;
-            if (!changesOnly) {
-                for (int x = 0; x < width; ++x) std::fill_n(first + qsizetype(x) * scale, scale, now[x]);
-                for (int copy = 1; copy < scale; ++copy) {
-                    std::memcpy(first + qsizetype(copy) * to.stridePx, first,
-                                size_t(width) * size_t(scale) * sizeof(uint32_t));
-                }
-                std::memcpy(was, now, size_t(width) * sizeof(uint32_t));
-                continue;
-            }
-            // A group that differs is written whole: its pixels that did
-            // not change get the value the window holds already.
-            const qsizetype stride = to.stridePx;  // kept out of memory: the stores below could alias it
-            for (int group = 0; group < width; group += GROUP_PX) {
-                const int count = std::min(GROUP_PX, width - group);
-                if (!GroupDiffers(now + group, was + group, count)) continue;
-                uint32_t* block = first + qsizetype(group) * scale;
-                if (scale == 2 && count == GROUP_PX) {
-                    // The enlarged row made first and then copied in sizes
-                    // the compiler knows: a few wide stores per window row,
-                    // no call per group. Each store waits for its line of
-                    // the window's image, so fewer stores keep more lines
-                    // coming at once.
-                    std::memcpy(was + group, now + group, GROUP_PX * sizeof(uint32_t));
-                    uint32_t doubled[2 * GROUP_PX];
-                    for (int x = 0; x < GROUP_PX; ++x) {
-                        doubled[2 * x] = now[group + x];
-                        doubled[2 * x + 1] = now[group + x];
-                    }
-                    std::memcpy(block, doubled, sizeof doubled);
-                    std::memcpy(block + stride, doubled, sizeof doubled);
-                    continue;
-                }
-                for (int x = 0; x < count; ++x) {
-                    was[group + x] = now[group + x];
-                    for (int dy = 0; dy < scale; ++dy) {
-                        std::fill_n(block + qsizetype(dy) * stride + qsizetype(x) * scale, scale, now[group + x]);
-                    }
-                }
-            }
+        // Read only: constBits, so that a copy that shares the backing
+        // does not make it detach.
+        const PIXEL_PLANE from{const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(backing_.constBits())),
+                               int(backing_.bytesPerLine() / qsizetype(sizeof(uint32_t))), backing_.width(),
+                               backing_.height()};
+        const PIXEL_PLANE was{shown_.data(), backing_.width(), backing_.width(), backing_.height()};
+        if (changesOnly) {
+            EnlargeChanges(from, to, scale, was);
+        } else {
+            EnlargeWhole(from, to, scale, was);
         }
     }
 
@@ -369,7 +324,18 @@ bool SharesItsPixels(const QWidget* widget) {
 }
 
 bool IsWindowPixelFormat(const QImage& image) {
-    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WindowImagePlane(const QImage& image, const QRect& area, PIXEL_PLANE* plane) {
+    return PlaneInImage(image, area, plane);
 }
 
 QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent) {
@@ -417,8 +383,9 @@ void SendDrawItemOn(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd, U
 // into the backing, at one pixel per pixel as ever, and the backing is
 // enlarged into the window's image block by block. The image is prepared
 // for painting as Qt prepares it (the window system is done reading the
-// last picture), and flushed to the screen as a paint would. NOT_DRAWN,
-// with nothing sent, where the window's image cannot take it.
+// last picture; the image drawn into may then be another one), and flushed
+// to the screen as a paint would. NOT_DRAWN, with nothing sent, where the
+// window's image cannot take it.
 enum DIRECT_DRAWING { NOT_DRAWN, DRAWN_TO_PAINT, SHOWN };
 DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd) {
     PIXEL_PLANE plane;
@@ -427,30 +394,36 @@ DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* wind
     if (GeneralPathOnly() || !button->isVisible() || !button->WindowPlane(&plane, &area, &scale)) {
         return NOT_DRAWN;
     }
-    QBackingStore* store = button->window()->backingStore();
-    if (scale == 1) {
-        store->beginPaint(QRegion(area));
-        SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, plane);
-        store->endPaint();
-    } else {
-        const bool shownBefore = button->WindowShowsLast(plane, area, scale);
+    // Whether the window's image at the paint is the one at plane, showing
+    // the last picture there.
+    const bool shownBefore = scale != 1 && button->WindowShowsLast(plane, area, scale);
+    if (scale != 1) {
         SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, PlaneOfImage(&button->Backing()));
         // The owner may have changed or ended the window meanwhile.
         if ((button = ButtonOf(hwnd)) == nullptr || !button->isVisible()) return DRAWN_TO_PAINT;
-        PIXEL_PLANE now;
-        QRect areaNow;
-        int scaleNow = 1;
-        if (!button->WindowPlane(&now, &areaNow, &scaleNow) || now.bits != plane.bits || scaleNow != scale) {
-            return DRAWN_TO_PAINT;  // shown by the window system's painter instead
-        }
-        store = button->window()->backingStore();
-        store->beginPaint(QRegion(area));
-        button->Backing();  // fitted to the button's size, as the window system's painter would take it
-        button->EnlargeIntoWindow(plane, scale, shownBefore && button->WindowShowsLast(plane, area, scale));
-        store->endPaint();
     }
+    QBackingStore* store = button->window()->backingStore();
+    store->beginPaint(QRegion(area));
+    PIXEL_PLANE now;
+    QRect areaNow;
+    int scaleNow = 1;
+    if (!button->WindowPlane(&now, &areaNow, &scaleNow) || areaNow != area || scaleNow != scale) {
+        // The paint may have cleared the area: the window system's painter
+        // puts the picture there.
+        store->endPaint();
+        return scale == 1 ? NOT_DRAWN : DRAWN_TO_PAINT;
+    }
+    if (scale == 1) {
+        SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, now);
+    } else {
+        const bool changesOnly = shownBefore && now.bits == plane.bits && now.stridePx == plane.stridePx &&
+                                 button->WindowKeptUnderPaint();
+        button->Backing();  // fitted to the button's size, as the window system's painter would take it
+        button->EnlargeIntoWindow(now, scale, changesOnly);
+    }
+    store->endPaint();
     if ((button = ButtonOf(hwnd)) == nullptr) return DRAWN_TO_PAINT;
-    button->HeldInWindow(plane, area, scale);
+    button->HeldInWindow(now, area, scale);
     // On the screen now, without a paint of the button that would only
     // find the picture there.
     QWindow* handle = button->window()->windowHandle();

@@ -106,9 +106,13 @@ QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent);
 // of its parents is a native window with pixels of its own: what widget
 // paints is then not all that its area of the window's image shows.
 bool SharesItsPixels(const QWidget* widget);
-// RGB32 or premultiplied ARGB32: the formats of a window's image whose
-// pixels GDI's opaque 0xFFRRGGBB pixels are, bit for bit.
+// RGB32, ARGB32 or premultiplied ARGB32: the formats of a window's image
+// whose pixels GDI's opaque 0xFFRRGGBB pixels are, bit for bit, with alpha
+// 0xFF. Any other format is painted by the window system's painter.
 bool IsWindowPixelFormat(const QImage& image);
+// The area of a window's image as a plane that GDI draws on and the
+// enlargement writes to; false for a format not above or an area outside.
+bool WindowImagePlane(const QImage& image, const QRect& area, PIXEL_PLANE* plane);
 void SendDrawItem(HWND hwnd, UINT action);
 const QImage* OwnerDrawnPicture(HWND hwnd);
 void ReleaseWindowDCs(HWND hwnd);

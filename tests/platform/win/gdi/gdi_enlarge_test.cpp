@@ -1,0 +1,125 @@
+// The enlargement of a picture into a larger plane, held against each
+// pixel as a scale x scale block worked out here: the whole picture, and
+// only what changed, for widths that are and are not a multiple of the
+// group, at 2x and 3x, with one pixel changed where a group is easy to
+// miss (its last pair, the tail group after the last whole one).
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win/gdi/gdi_enlarge.h"
+
+namespace {
+
+constexpr uint32_t UNTOUCHED = 0xFFDEAD00u;  // what the larger plane held before
+constexpr int SPARE_PX = 5;                  // the larger plane's rows go on past the area
+
+struct ENLARGE_CASE {
+    const char* name;
+    int widthPx;
+    int heightPx;
+    int scale;
+    int changedX;  // the one pixel that changes between two pictures
+    int changedY;
+};
+
+std::ostream& operator<<(std::ostream& out, const ENLARGE_CASE& c) { return out << c.name; }
+
+struct PICTURE {
+    std::vector<uint32_t> pixels;
+    PIXEL_PLANE plane;
+    PICTURE(int width, int height, uint32_t seed) : pixels(size_t(width) * size_t(height)) {
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | (uint32_t(i) * 2654435761u + seed) >> 8;
+        plane = PIXEL_PLANE{pixels.data(), width, width, height};
+    }
+};
+
+struct TARGET {
+    std::vector<uint32_t> pixels;
+    PIXEL_PLANE plane;
+    int stridePx;
+    TARGET(int width, int height, int scale)
+        : pixels(size_t(width * scale + SPARE_PX) * size_t(height * scale + 1), UNTOUCHED),
+          stridePx(width * scale + SPARE_PX) {
+        plane = PIXEL_PLANE{pixels.data(), stridePx, width * scale, height * scale};
+    }
+};
+
+// Every pixel of target: inside the area the block of picture's pixel,
+// outside it what it held before.
+void ExpectEnlarged(const TARGET& target, const PICTURE& picture, int scale) {
+    const int rows = int(target.pixels.size()) / target.stridePx;
+    int wrong = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < target.stridePx; ++x) {
+            const bool inside = x < picture.plane.widthPx * scale && y < picture.plane.heightPx * scale;
+            const uint32_t want =
+                inside ? picture.pixels[size_t(y / scale) * size_t(picture.plane.widthPx) + size_t(x / scale)]
+                       : UNTOUCHED;
+            const uint32_t have = target.pixels[size_t(y) * size_t(target.stridePx) + size_t(x)];
+            if (have != want && wrong++ < 4) {
+                ADD_FAILURE() << "at " << x << "," << y << ": 0x" << std::hex << have << ", expected 0x" << want;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+class EnlargeTest : public testing::TestWithParam<ENLARGE_CASE> {};
+
+TEST_P(EnlargeTest, WholeThenChangesShowTheNewPicture) {
+    const ENLARGE_CASE& c = GetParam();
+    ASSERT_LT(c.changedX, c.widthPx);
+    PICTURE first(c.widthPx, c.heightPx, 1);
+    TARGET target(c.widthPx, c.heightPx, c.scale);
+    std::vector<uint32_t> was(first.pixels.size(), 0);
+    const PIXEL_PLANE wasPlane{was.data(), c.widthPx, c.widthPx, c.heightPx};
+
+    EnlargeWhole(first.plane, target.plane, c.scale, wasPlane);
+    ExpectEnlarged(target, first, c.scale);
+    EXPECT_EQ(was, first.pixels);
+
+    PICTURE second = first;
+    second.plane.bits = second.pixels.data();
+    second.pixels[size_t(c.changedY) * size_t(c.widthPx) + size_t(c.changedX)] ^= 0x00FFFFFFu;
+    EnlargeChanges(second.plane, target.plane, c.scale, wasPlane);
+    ExpectEnlarged(target, second, c.scale);
+    EXPECT_EQ(was, second.pixels);
+
+    // A third picture that changes every pixel: no group is left out.
+    PICTURE third(c.widthPx, c.heightPx, 77);
+    EnlargeChanges(third.plane, target.plane, c.scale, wasPlane);
+    ExpectEnlarged(target, third, c.scale);
+}
+
+constexpr int G = ENLARGE_GROUP_PX;
+INSTANTIATE_TEST_SUITE_P(
+    Planes, EnlargeTest,
+    testing::Values(ENLARGE_CASE{"whole_groups_2x_last_pair", 4 * G, 5, 2, 2 * G + G - 1, 3},
+                    ENLARGE_CASE{"whole_groups_3x_last_pair", 4 * G, 5, 3, G - 2, 4},
+                    ENLARGE_CASE{"tail_group_2x", 3 * G + 3, 4, 2, 3 * G + 2, 1},
+                    ENLARGE_CASE{"tail_group_3x", 3 * G + 3, 4, 3, 3 * G, 0},
+                    ENLARGE_CASE{"narrower_than_a_group_3x", G - 3, 3, 3, G - 4, 2},
+                    ENLARGE_CASE{"first_pixel_2x", 2 * G + 1, 2, 2, 0, 0}),
+    [](const testing::TestParamInfo<ENLARGE_CASE>& info) { return std::string(info.param.name); });
+
+// A larger plane too small for the whole picture takes what fits, and
+// nothing past its edges.
+TEST(EnlargeTest, TakesOnlyWhatFits) {
+    PICTURE picture(10, 6, 5);
+    std::vector<uint32_t> pixels(size_t(13) * size_t(9), UNTOUCHED);
+    const PIXEL_PLANE to{pixels.data(), 13, 13, 9};  // 6 x 4 pixels of the picture at 2x
+    std::vector<uint32_t> was(picture.pixels.size(), 0);
+    EnlargeWhole(picture.plane, to, 2, PIXEL_PLANE{was.data(), 10, 10, 6});
+    EXPECT_EQ(EnlargedWidthPx(picture.plane, to, 2), 6);
+    EXPECT_EQ(EnlargedHeightPx(picture.plane, to, 2), 4);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            const uint32_t want = x < 12 && y < 8 ? picture.pixels[size_t(y / 2) * 10 + size_t(x / 2)] : UNTOUCHED;
+            EXPECT_EQ(pixels[size_t(y) * 13 + size_t(x)], want) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
