@@ -73,11 +73,49 @@ void DrawThinLine(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1, uint
     const int steps = xMajor ? adx : ady;  // pixels set: the end point is not one of them
     const int minor = xMajor ? ady : adx;
 
+    // A line along a row or a column, as a grid has, in one run; a line
+    // that lies on the plane end to end without a test per pixel.
+    const bool inside = unsigned(x0) < unsigned(plane.widthPx) && unsigned(y0) < unsigned(plane.heightPx) &&
+                        unsigned(x1) < unsigned(plane.widthPx) && unsigned(y1) < unsigned(plane.heightPx);
+    if (minor == 0) {
+        if (steps == 0) return;
+        if (dy == 0 && unsigned(y0) < unsigned(plane.heightPx)) {
+            // The steps from x0 towards x1, end excluded, clipped.
+            const int from = std::max(dx < 0 ? x1 + 1 : x0, 0);
+            const int to = std::min(dx < 0 ? x0 + 1 : x1, plane.widthPx);
+            uint32_t* row = plane.bits + std::ptrdiff_t(y0) * plane.stridePx;
+            if (from < to) std::fill(row + from, row + to, pixel);
+            return;
+        }
+        if (dx == 0 && unsigned(x0) < unsigned(plane.widthPx)) {
+            const int from = std::max(dy < 0 ? y1 + 1 : y0, 0);
+            const int to = std::min(dy < 0 ? y0 + 1 : y1, plane.heightPx);
+            uint32_t* at = plane.bits + std::ptrdiff_t(from) * plane.stridePx + x0;
+            for (int y = from; y < to; ++y, at += plane.stridePx) *at = pixel;
+            return;
+        }
+    }
+
     // err / (2 * steps) is the minor axis' distance from the pixel centre;
     // the minor coordinate moves once it passes one half.
     int err = 0;
     int x = x0;
     int y = y0;
+    if (inside) {
+        const std::ptrdiff_t stepMajor = xMajor ? sx : std::ptrdiff_t(sy) * plane.stridePx;
+        const std::ptrdiff_t stepMinor = xMajor ? std::ptrdiff_t(sy) * plane.stridePx : sx;
+        uint32_t* at = plane.bits + std::ptrdiff_t(y0) * plane.stridePx + x0;
+        for (int i = 0; i < steps; ++i) {
+            *at = pixel;
+            err += 2 * minor;
+            if (err > steps) {
+                err -= 2 * steps;
+                at += stepMinor;
+            }
+            at += stepMajor;
+        }
+        return;
+    }
     for (int i = 0; i < steps; ++i) {
         if (unsigned(x) < unsigned(plane.widthPx) && unsigned(y) < unsigned(plane.heightPx)) {
             plane.bits[std::ptrdiff_t(y) * plane.stridePx + x] = pixel;

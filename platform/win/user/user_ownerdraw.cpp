@@ -107,15 +107,16 @@ public:
         return true;
     }
 
-    // Whether the window's image kept its pixels under the paint begun on
-    // it: the backing store clears the region of an image with an alpha
-    // channel (Wayland's, a translucent window's) to transparent, so all of
-    // it must be written again.
-    bool WindowKeptUnderPaint() {
-        QBackingStore* store = window()->backingStore();
-        QPaintDevice* device = store ? store->paintDevice() : nullptr;
-        return device && device->devType() == QInternal::Image &&
-               !static_cast<const QImage*>(device)->hasAlphaChannel();
+    // Whether the window's image still holds, at plane, what was last put
+    // there. A backing store clears the painted region of an image with
+    // alpha to transparent where the window itself has alpha (Wayland's
+    // always, X's for a translucent visual) and not elsewhere, though X's
+    // image of an opaque window has an alpha channel too: so the image is
+    // asked. Every pixel put there is opaque, so a clear shows at each
+    // corner of the area.
+    bool WindowKeptPicture(const PIXEL_PLANE& plane) const {
+        uint32_t corners[4];
+        return CornersOf(plane, corners) && std::equal(corners, corners + 4, windowCorners_);
     }
 
     // After the owner drew straight into the window's image (scale 1): the
@@ -123,6 +124,7 @@ public:
     // needs it. After the backing was enlarged into it (scale 2, 3, ...):
     // the window's image shows the backing as it is.
     void HeldInWindow(const PIXEL_PLANE& plane, const QRect& area, int scale) {
+        if (!CornersOf(plane, windowCorners_)) std::fill_n(windowCorners_, 4, 0);
         inWindow_ = scale == 1;
         enlarged_ = scale != 1;
         shownInWindow_ = true;
@@ -135,7 +137,7 @@ public:
     bool WindowShowsLast(const PIXEL_PLANE& plane, const QRect& area, int scale) {
         return enlarged_ && windowScale_ == scale && windowArea_ == area &&
                windowPlane_.bits == plane.bits && windowPlane_.stridePx == plane.stridePx &&
-               shownSize_ == backing_.size() && WindowStillHolds();
+               shownSize_ == backing_.size() && WindowStillHolds() && WindowKeptPicture(plane);
     }
 
     // Each pixel of the backing as a scale x scale block of the window's
@@ -172,7 +174,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const bool ask = !fresh || invalid;
         fresh = false;
-        if (!ask && shownInWindow_ && WindowStillHolds()) {
+        if (!ask && shownInWindow_ && WindowStillHolds() && WindowKeptPicture(windowPlane_)) {
             return;  // the window's image holds the picture already
         }
         if (ask) {
@@ -263,8 +265,20 @@ private:
         }
     }
 
+    // The four corner pixels of plane; false for an empty one.
+    static bool CornersOf(const PIXEL_PLANE& plane, uint32_t corners[4]) {
+        if (!plane.bits || plane.widthPx <= 0 || plane.heightPx <= 0) return false;
+        const qsizetype last = qsizetype(plane.heightPx - 1) * plane.stridePx;
+        corners[0] = plane.bits[0];
+        corners[1] = plane.bits[plane.widthPx - 1];
+        corners[2] = plane.bits[last];
+        corners[3] = plane.bits[last + plane.widthPx - 1];
+        return true;
+    }
+
     HWND hwnd_;
     QImage backing_;
+    uint32_t windowCorners_[4] = {};  // the corners of the picture last put in the window's image
     bool pressed_ = false;
     bool inWindow_ = false;       // the last picture is in the window's image, not in backing_
     bool shownInWindow_ = false;  // the window's image shows the last picture
@@ -417,7 +431,7 @@ DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* wind
         SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, now);
     } else {
         const bool changesOnly = shownBefore && now.bits == plane.bits && now.stridePx == plane.stridePx &&
-                                 button->WindowKeptUnderPaint();
+                                 button->WindowKeptPicture(now);
         button->Backing();  // fitted to the button's size, as the window system's painter would take it
         button->EnlargeIntoWindow(now, scale, changesOnly);
     }
@@ -512,15 +526,15 @@ BOOL UpdateWindow(HWND hwnd) {
 HDC GetDC(HWND hwnd) {
     if (hwnd && !IsWindow(hwnd)) return nullptr;
     WINDOW_DC record{hwnd, nullptr};
-    QImage* surface = nullptr;
+    PIXEL_PLANE surface;
     if (OwnerDrawnButton* button = ButtonOf(hwnd)) {
-        surface = &button->Backing();
+        surface = PlaneOfImage(&button->Backing());
     } else {
         record.offscreen = std::make_unique<QImage>(ClientSize(hwnd), QImage::Format_RGB32);
         record.offscreen->fill(Qt::white);
-        surface = record.offscreen.get();
+        surface = PlaneOfImage(record.offscreen.get());
     }
-    HDC hdc = CreateSurfaceDC(PlaneOfImage(surface));
+    HDC hdc = CreateSurfaceDC(surface);
     if (hdc) WindowDCs()[reinterpret_cast<uintptr_t>(hdc)] = std::move(record);
     return hdc;
 }
