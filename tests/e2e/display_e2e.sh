@@ -57,8 +57,9 @@ env QT_QPA_PLATFORM=nosuch "$KARVO" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" || 
 
 PLATFORMS=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n 1)
 if [ -z "$PLATFORMS" ] || ! unshare -m true 2>/dev/null || ! command -v python3 >/dev/null; then
-    echo "PASS (without the missing-plugin cases: no Qt plugin folder, mount namespace or python3 here)"
-    exit 0
+    echo "SKIP: the missing-plugin cases need a Qt plugin folder, a mount namespace (unshare -m) and python3;" \
+        "the cases before them passed"
+    exit 77
 fi
 # A socket that answers as a compositor's would, in a runtime folder.
 RUNTIME="$E2E_WORK/runtime"
