@@ -68,6 +68,21 @@ kr --sim-state not-ready --format csv -o "$WORK/kept.csv" 2>"$WORK/err"; rc=$?
 [ "$(cat "$WORK/kept.csv")" = earlier ] || fail "not ready emptied the existing output: $(head -c 200 "$WORK/kept.csv")"
 kr --frames 2 --format csv -o "$WORK/kept.csv" 2>"$WORK/err" || fail "two frames into an existing file: $(cat "$WORK/err")"
 [ "$(head -n 1 "$WORK/kept.csv")" = "frame,utc,time_ms,ch1_V,ch2_V" ] || fail "the existing output was not replaced"
+# The new file takes the earlier one's permissions; a symbolic link stays
+# and its file is replaced; a file with a second name is written in place,
+# so both names keep showing the same file.
+printf 'earlier\n' >"$WORK/kept.csv"
+chmod 604 "$WORK/kept.csv"
+ln -s kept.csv "$WORK/link.csv"
+kr --format csv -o "$WORK/link.csv" 2>"$WORK/err" || fail "a frame through a link: $(cat "$WORK/err")"
+[ -L "$WORK/link.csv" ] && [ "$(stat -c %a "$WORK/kept.csv")" = 604 ] &&
+    [ "$(head -n 1 "$WORK/kept.csv")" = "time_ms,ch1_V,ch2_V" ] ||
+    fail "through a link: $(ls -l "$WORK/link.csv" "$WORK/kept.csv")"
+ln "$WORK/kept.csv" "$WORK/second.csv"
+kr --format raw -o "$WORK/kept.csv" 2>"$WORK/err" || fail "a frame into a file with two names: $(cat "$WORK/err")"
+[ "$(stat -c %s "$WORK/second.csv")" -eq 2048 ] && [ "$WORK/second.csv" -ef "$WORK/kept.csv" ] ||
+    fail "a file with two names was not written in place"
+[ -z "$(find "$WORK" -name '*partial*')" ] || fail "a partial file was left: $(ls "$WORK")"
 # The port layer's own lines name karvo-read too.
 kr --trace "$WORK/limited" --trace-limit 1k >/dev/null 2>"$WORK/err" || fail "a trace at its limit: exit $?"
 grep -q '^karvo-read: the port trace ".*limited" reached its limit of 1024 bytes' "$WORK/err" ||
