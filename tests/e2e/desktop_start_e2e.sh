@@ -114,9 +114,13 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev
         wait_exit
         [ "$KARVO_RC" -eq 2 ] || fail "the refused set-user-ID start: exit code $KARVO_RC after OK, expected 2"
     else
-        echo "the set-user-ID copy is not tried: $(findmnt -no TARGET -T "$E2E_WORK") keeps no set-user-ID bit"
+        LEFT_OUT="the set-user-ID copy ($(findmnt -no TARGET -T "$E2E_WORK") keeps no set-user-ID bit)"
     fi
 else
-    echo "the set-user-ID copy is not tried: that needs root, the user nobody and setpriv"
+    LEFT_OUT="the set-user-ID copy (it needs root, the user nobody and setpriv)"
+fi
+if [ -n "${LEFT_OUT:-}" ]; then
+    echo "SKIP: every other case passed; left out: $LEFT_OUT"
+    exit 77
 fi
 echo "PASS"
