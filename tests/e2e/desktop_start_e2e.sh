@@ -89,6 +89,29 @@ rc=0
 env -u DISPLAY QT_QPA_PLATFORM=xcb timeout "$E2E_TIMEOUT_S" "$KARVO" "${ENTRY_ARGS[@]}" \
     </dev/null >/dev/null 2>"$E2E_WORK/nodisplay" || rc=$?
 no_box 1 'unknown setting "prot"' "$E2E_WORK/nodisplay" "$rc"
+rm "$SETTINGS"
+# No display, however the platform is spelt (Qt takes names without case
+# and tries a list in turn): the line alone and the start's code, never a
+# box that nobody sees, nor Qt's abort.
+for platform in Offscreen OFFSCREEN 'xcb;offscreen' 'wayland;offscreen' Xcb minimal 'nosuch;XCB'; do
+    rc=0
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="$platform" timeout "$E2E_TIMEOUT_S" "$KARVO" "${ENTRY_ARGS[@]}" \
+        --frobnicate </dev/null >/dev/null 2>"$E2E_WORK/nodisplay" || rc=$?
+    no_box 2 'unknown option "--frobnicate"' "$E2E_WORK/nodisplay" "$rc"
+    [ "$(wc -l <"$E2E_WORK/nodisplay")" -eq 1 ] || fail "QT_QPA_PLATFORM=$platform: not one line: $(cat "$E2E_WORK/nodisplay")"
+done
+# With the display, those that reach it show the box.
+for platform in Xcb 'offscreen;xcb' 'XCB;offscreen'; do
+    if [ "$platform" = 'offscreen;xcb' ]; then
+        # offscreen comes first and always starts: Qt would take it, so no box.
+        rc=0
+        QT_QPA_PLATFORM="$platform" timeout "$E2E_TIMEOUT_S" "$KARVO" "${ENTRY_ARGS[@]}" --frobnicate \
+            </dev/null >/dev/null 2>"$E2E_WORK/offscreen" || rc=$?
+        no_box 2 'unknown option "--frobnicate"' "$E2E_WORK/offscreen" "$rc"
+    else
+        KARVO_PLATFORM=$platform desktop_box 2 'unknown option "--frobnicate"' --frobnicate
+    fi
+done
 
 # A set-user-ID root copy started by nobody and refused at once: its box
 # comes up only once root is given up, with nobody's ids and no capability.

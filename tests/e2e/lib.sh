@@ -92,10 +92,11 @@ assert_no_key_held() {
 }
 
 # Starts the program on the private display with the given options; its
-# output goes to $E2E_WORK/stdout and $E2E_WORK/stderr.
+# output goes to $E2E_WORK/stdout and $E2E_WORK/stderr. KARVO_PLATFORM, when
+# set, is its QT_QPA_PLATFORM instead of xcb.
 start_karvo() {
     assert_no_key_held "before the program starts"
-    QT_QPA_PLATFORM=xcb "$KARVO" "$@" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
+    QT_QPA_PLATFORM=${KARVO_PLATFORM:-xcb} "$KARVO" "$@" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
     KARVO_PID=$!
 }
 
