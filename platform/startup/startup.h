@@ -18,6 +18,11 @@ struct STARTUP_OPTIONS {
     uint64_t traceLimit = PORT_TRACE_LIMIT_DEFAULT;  // bytes the trace may hold
     std::string simSignal = "demo";   // demo, constant:V, ramp
     std::string simState = "ready";   // ready, not-ready, stuck, hung
+    // Where port and base came from when a settings file set them: the
+    // file (quoted) and the line, for every message about them; empty when
+    // the command line or the default gave them.
+    std::string portSource;
+    std::string baseSource;
     bool help = false;
     bool version = false;
 };
@@ -98,7 +103,8 @@ std::string StartupVersion(const char* programName);
 // card against a second program (the lock files of direct in lockFolder;
 // see card_lock.h). On failure returns STARTUP_CANNOT_OPEN with a message
 // naming the transport, the address range, the system's reason and what to
-// do, or the process that holds the card.
+// do, or the process that holds the card, and the settings file and line
+// of a port or base that one set.
 int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const char* lockFolder = nullptr);
 
 // Puts the access trace, when the options ask for one, around the installed

@@ -58,9 +58,12 @@ start_display
 
 printf 'prot = direct\n' >"$SETTINGS"
 desktop_box 1 "\"$SETTINGS\": line 1: unknown setting \"prot\"; known: base, port"
-# The user's file names a port file that is not there.
-printf 'port = %s\n' "$E2E_WORK/no-port" >"$SETTINGS"
+# The user's file names a port file that is not there: the line, and the
+# box, name the file and the line that set it.
+printf '\xef\xbb\xbf# the card\nport = %s\n' "$E2E_WORK/no-port" >"$SETTINGS"
 desktop_box 1 "There is no file \"$E2E_WORK/no-port\""
+grep -qF "The port is set in the settings file \"$SETTINGS\", line 2." "$E2E_WORK/stderr" ||
+    fail "the port's settings file and line are not named: $(cat "$E2E_WORK/stderr")"
 rm "$SETTINGS"
 desktop_box 2 'accepted: a hexadecimal address such as 300 or 0x300' --base 12g
 desktop_box 1 'folder does not exist' --trace "$E2E_WORK/none/trace"
