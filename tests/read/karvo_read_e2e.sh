@@ -176,26 +176,40 @@ for case in "INT 1000 130" "TERM 1000 143" "HUP 1000 129" "INT 0 0"; do
     [ ! -s "$WORK/err" ] || fail "SIG$1: messages on stderr"
 done
 
-# The progress line: kept in place on a terminal, nothing on a file.
+# The progress line: kept in place on a terminal, nothing on a file. It
+# names the total where --frames gives one; an endless run has none.
 python3 - "$KARVO_READ" <<'PY' || fail "progress line on a terminal"
-import os, pty, re, subprocess, sys
-master, slave = pty.openpty()
-p = subprocess.run([sys.argv[1], "--frames", "6", "--interval", "100", "--format", "raw"],
-                   stdout=subprocess.DEVNULL, stderr=slave, timeout=60)
-os.close(slave)
-seen = b""
-while True:
-    try:
-        chunk = os.read(master, 4096)
-    except OSError:
-        break
-    if not chunk:
-        break
-    seen += chunk
+import os, pty, re, signal, subprocess, sys, time
+
+def terminal_of(args, stop_after_s=None):
+    master, slave = pty.openpty()
+    p = subprocess.Popen([sys.argv[1], *args, "--interval", "100", "--format", "raw"],
+                         stdout=subprocess.DEVNULL, stderr=slave)
+    if stop_after_s is not None:
+        time.sleep(stop_after_s)
+        p.send_signal(signal.SIGINT)
+    p.wait(timeout=60)
+    os.close(slave)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    return p.returncode, seen
+
 # Six frames 100 ms apart, start to start: never more than 10 a second.
-m = re.search(rb"\rframes 6, (\d+\.\d)/s, \d+\.\d s elapsed, not-ready waits 0\x1b\[K", seen)
-if p.returncode != 0 or not m or not 5.0 <= float(m.group(1)) <= 10.0 or not seen.endswith(b"\n"):
-    sys.exit(f"exit {p.returncode}, terminal saw {seen!r}")
+rc, seen = terminal_of(["--frames", "6"])
+m = re.search(rb"\rframes 6 of 6, (\d+\.\d)/s, \d+\.\d s elapsed, not-ready waits 0\x1b\[K", seen)
+if rc != 0 or not m or not 5.0 <= float(m.group(1)) <= 10.0 or not seen.endswith(b"\n") or \
+        not re.search(rb"\rframes 1 of 6, ", seen):
+    sys.exit(f"--frames 6: exit {rc}, terminal saw {seen!r}")
+rc, seen = terminal_of(["--frames", "0"], stop_after_s=1.0)  # SIGINT ends an endless run with 0
+if rc != 0 or not re.search(rb"\rframes \d+, \d+\.\d/s, ", seen) or b" of " in seen:
+    sys.exit(f"--frames 0: exit {rc}, terminal saw {seen!r}")
 PY
 kr --frames 3 --interval 10 --format raw >/dev/null 2>"$WORK/err" || fail "progress: exit $?"
 [ ! -s "$WORK/err" ] || fail "a progress line went to a file: $(cat "$WORK/err")"
