@@ -5,22 +5,31 @@
 # a PNG or session file that does not fit leaves nothing behind (an
 # earlier one of that name stays), and the run ends with exit 1 and the
 # system's reason.
-# Skipped (77) where no mount namespace can be made.
+# Root makes the namespace with unshare -m, anyone else with unshare -rm,
+# where a user namespace maps the caller to root; skipped (77) where
+# neither can be made. The locked-folder case needs real root.
 set -u
 KARVO_READ=${1:?usage: $0 PATH-OF-KARVO-READ}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-read-full.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 chmod 755 "$WORK"  # the unprivileged user of the locked folder reaches into it
 
-if ! unshare -m --propagation private mount -t tmpfs -o size=64k tmpfs "$WORK" 2>/dev/null; then
-    echo "SKIP: no private mount namespace with a tmpfs (unshare -m needs root)"
+if [ "$(id -u)" -eq 0 ]; then
+    UNSHARE=(unshare -m --propagation private) REAL_ROOT=1
+else
+    UNSHARE=(unshare -rm --propagation private) REAL_ROOT=0
+fi
+if ! "${UNSHARE[@]}" mount -t tmpfs -o size=64k tmpfs "$WORK" 2>"$WORK/mount.log"; then
+    echo "SKIP: no private mount namespace with a tmpfs (${UNSHARE[*]}: $(cat "$WORK/mount.log")); it needs" \
+        "root, or user namespaces for an unprivileged user (sysctl kernel.unprivileged_userns_clone=1)"
     exit 77
 fi
 
-# The cases run inside the namespace; a failure is one line and exit 1.
-unshare -m --propagation private bash -s "$KARVO_READ" "$WORK" <<'CASES'
+# The cases run inside the namespace; a failure is one line and exit 1,
+# a run that had to leave the locked-folder case out exit 77.
+"${UNSHARE[@]}" bash -s "$KARVO_READ" "$WORK" "$REAL_ROOT" <<'CASES'
 set -u
-KR=$1 DISK=$2/disk
+KR=$1 DISK=$2/disk REAL_ROOT=$3
 fail() { echo "FAIL: $*" >&2; [ -s "$DISK/../err" ] && cat "$DISK/../err" >&2; exit 1; }
 mkdir -p "$DISK" && mount -t tmpfs -o size=96k tmpfs "$DISK" || fail "cannot mount the small tmpfs"
 kr() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$KR" "$@" 2>"$DISK/../err"; }
@@ -85,8 +94,9 @@ cmp -s "$DISK/frame.sr" "$DISK/../earlier.sr" || fail "the earlier session file 
 # On the full disk, in a folder where the user may make no new file but
 # may write the earlier picture: no new picture is written in its place,
 # which the full disk would tear, and the run stops before its first frame.
-if [ "$(id -u)" -eq 0 ]; then
-    cp "$KR" "$DISK/../karvo-read"  # where nobody reaches it
+[ "$REAL_ROOT" -eq 1 ] || exit 77
+cp "$KR" "$DISK/../karvo-read"  # where nobody reaches it
+{
     chmod 666 "$DISK/frame.png" && chmod 555 "$DISK"
     setpriv --reuid=65534 --regid=65534 --clear-groups -- env -u DISPLAY timeout 60 "$DISK/../karvo-read" --sim-signal ramp \
         --format csv --png "$DISK/frame.png" >/dev/null 2>"$DISK/../err"; rc=$?
@@ -95,8 +105,9 @@ if [ "$(id -u)" -eq 0 ]; then
     grep -q "^karvo-read: cannot write the PNG \"$DISK/frame.png\": no new file can be made beside it: Permission denied" \
         "$DISK/../err" || fail "a PNG in a locked folder on a full disk: not the reason"
     cmp -s "$DISK/frame.png" "$DISK/../earlier.png" || fail "the earlier PNG in the locked folder was changed"
-fi
+}
 CASES
 rc=$?
+[ "$rc" -ne 77 ] || echo "SKIP: every other case passed; left out: the locked folder (it needs real root, for nobody's start)"
 [ "$rc" -eq 0 ] && echo PASS
 exit "$rc"
