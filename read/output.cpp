@@ -1,9 +1,14 @@
 // The output descriptor. SIGPIPE is ignored by the program, so a reader
 // that goes away shows here as EPIPE and ends the run quietly; any other
 // failure of a write (a full disk) is the system's reason in a message.
+// The first frame over an existing file goes into a new file beside it
+// (same folder, so the rename stays on one file system), and the run goes
+// on appending to that one once it has taken the name.
 #include "read/output.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -34,6 +39,68 @@ std::string OutputRemedy(int error) {
     default:
         return "Choose a file in a directory you can write to.";
     }
+}
+
+// Writes all of data; 0, or the errno of the write that failed.
+int WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? errno : ENOSPC;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// The file an existing regular file's name stands for, which a new file
+// replaces: a symbolic link stays, and what it leads to is replaced. Empty
+// where the file is better written in place: another user's (the new one
+// would be ours), or one with other names, which would keep the old
+// contents.
+std::string ReplacedFile(const std::string& path, const struct stat& opened) {
+    if (opened.st_uid != geteuid() || opened.st_nlink != 1) {
+        return "";
+    }
+    struct stat named {};
+    if (lstat(path.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) {
+        return path;
+    }
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+}
+
+// The first frame over an existing file: written whole into a new file
+// beside it, which then takes the file's place and becomes the output.
+// RESULT_IN_PLACE where the folder takes no new file (the file is written
+// in place then); on any other failure the earlier file stays as it was.
+constexpr int RESULT_IN_PLACE = -1;
+int ReplaceWithFirstFrame(READ_OUTPUT* output, const char* data, size_t size) {
+    std::string partial = output->target + ".partial-XXXXXX";
+    const int fd = mkostemp(partial.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return errno == EACCES || errno == EPERM || errno == EROFS ? RESULT_IN_PLACE : errno;
+    }
+    int error = fchmod(fd, output->mode) != 0 ? errno : WriteAll(fd, data, size);
+    // On disk before it takes the name: a crash leaves the old file or the whole new one.
+    if (error == 0 && fdatasync(fd) != 0 && errno != EINVAL) {
+        error = errno;
+    }
+    if (error == 0 && rename(partial.c_str(), output->target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        unlink(partial.c_str());
+        close(fd);
+        return error;
+    }
+    close(output->fd);
+    output->fd = fd;
+    return 0;
 }
 
 }  // namespace
@@ -67,11 +134,30 @@ bool OpenReadOutput(const std::string& path, READ_OUTPUT* output, std::string* m
     output->name = QuotedName(path);
     output->path = path;
     output->owned = true;
-    output->emptyFirst = !output->made && S_ISREG(status.st_mode);
+    if (!output->made && S_ISREG(status.st_mode)) {
+        output->target = ReplacedFile(path, status);
+        output->replaceFirst = !output->target.empty();
+        output->emptyFirst = !output->replaceFirst;
+        output->mode = status.st_mode & 0777;
+    }
     return true;
 }
 
 OUTPUT_RESULT WriteReadOutput(READ_OUTPUT* output, const char* data, size_t size, std::string* reason) {
+    if (output->replaceFirst) {
+        output->replaceFirst = false;
+        const int error = ReplaceWithFirstFrame(output, data, size);
+        output->emptyFirst = error == RESULT_IN_PLACE;
+        if (error == 0) {
+            output->written = true;
+            return OUTPUT_WRITTEN;
+        }
+        if (error != RESULT_IN_PLACE) {
+            output->replaceFirst = true;  // the earlier file is still there, as it was
+            *reason = std::strerror(error);
+            return OUTPUT_FAILED;
+        }
+    }
     if (output->emptyFirst) {
         if (ftruncate(output->fd, 0) != 0) {
             *reason = std::strerror(errno);
@@ -80,26 +166,18 @@ OUTPUT_RESULT WriteReadOutput(READ_OUTPUT* output, const char* data, size_t size
         output->emptyFirst = false;
     }
     const off_t frameStart = NextWriteOffset(output->fd);
-    while (size > 0) {
-        const ssize_t written = write(output->fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            if (frameStart >= 0) {
-                // A torn frame would read as wrong numbers; the write's error is the one reported.
-                const int cut = ftruncate(output->fd, frameStart);
-                (void)cut;
-            }
-            if (error == EPIPE) {
-                return OUTPUT_CLOSED;
-            }
-            *reason = std::strerror(error);
-            return OUTPUT_FAILED;
+    const int error = WriteAll(output->fd, data, size);
+    if (error != 0) {
+        if (frameStart >= 0) {
+            // A torn frame would read as wrong numbers; the write's error is the one reported.
+            const int cut = ftruncate(output->fd, frameStart);
+            (void)cut;
         }
-        data += written;
-        size -= static_cast<size_t>(written);
+        if (error == EPIPE) {
+            return OUTPUT_CLOSED;
+        }
+        *reason = std::strerror(error);
+        return OUTPUT_FAILED;
     }
     output->written = true;
     return OUTPUT_WRITTEN;

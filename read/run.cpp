@@ -164,7 +164,7 @@ void ReadRun::Message(const std::string& text) {
     std::fflush(run_.messages);
 }
 
-// One line kept up to date in place: frames, rate, time, not-ready waits.
+// One line kept up to date in place: frames (of how many), rate, time, not-ready waits.
 void ReadRun::Progress(bool last) {
     if (!run_.progress || !ReadsSeveralFrames(options_)) {
         return;
@@ -179,9 +179,14 @@ void ReadRun::Progress(bool last) {
     // gives no rate and an interval gives exactly its rate.
     const double span = static_cast<double>(lastFrameStartUs_ - firstFrameStartUs_) / 1e6;
     const double rate = framesDone_ > 1 && span > 0 ? static_cast<double>(framesDone_ - 1) / span : 0.0;
-    char line[160];
-    FormatCNumbers(line, sizeof line, "\rframes %llu, %.1f/s, %.1f s elapsed, not-ready waits %llu\033[K",
-                   static_cast<unsigned long long>(framesDone_), rate, seconds,
+    // The total, where --frames gives one, beside the count: "frames 3 of 30".
+    char total[32] = "";
+    if (options_.frames > 0) {
+        FormatCNumbers(total, sizeof total, " of %llu", static_cast<unsigned long long>(options_.frames));
+    }
+    char line[192];
+    FormatCNumbers(line, sizeof line, "\rframes %llu%s, %.1f/s, %.1f s elapsed, not-ready waits %llu\033[K",
+                   static_cast<unsigned long long>(framesDone_), total, rate, seconds,
                    static_cast<unsigned long long>(notReadyWaits_));
     std::fputs(line, run_.messages);
     progressShown_ = true;

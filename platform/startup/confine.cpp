@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,7 +28,7 @@ enum VALUE_RULE {
     ANY_VALUE,    // a name or a number that no library opens as a file
     NO_SLASH,     // a name that a path in it would turn into a file to load
     ZONE_NAME,    // a time zone: a name under the system's zone folder, never a path of its own
-    PLATFORM,     // platform names alone: no arguments, no path
+    PLATFORM,     // what CheckRaisedPlatform takes: platform names alone, no arguments, no path
 };
 
 struct KEPT_VARIABLE {
@@ -65,8 +64,13 @@ bool ValueFits(VALUE_RULE rule, const std::string& value) {
         const std::string zone = !value.empty() && value[0] == ':' ? value.substr(1) : value;
         return (zone.empty() || zone[0] != '/') && zone.find("..") == std::string::npos;
     }
-    case PLATFORM:
-        return value.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-;") == std::string::npos;
+    case PLATFORM: {
+        // The one judgement of the platform: what the check takes.
+        STARTUP_RIGHTS raised;
+        raised.kind = RIGHTS_SECURE_EXEC;
+        std::string refusal;
+        return CheckRaisedPlatform(raised, value.c_str(), &refusal) == STARTUP_OK;
+    }
     }
     return false;
 }
@@ -77,9 +81,8 @@ bool ValueFits(VALUE_RULE rule, const std::string& value) {
 // console's screen and input devices) or is not a display at all.
 const char* const RAISED_PLATFORMS[] = {"xcb", "wayland", "offscreen"};
 
-bool RaisedPlatformAllowed(std::string name) {
-    name = name.substr(0, name.find(':'));  // a platform's arguments follow a colon
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+bool RaisedPlatformAllowed(const std::string& platform) {
+    const std::string name = PlatformName(platform);
     return name.empty() || std::find(std::begin(RAISED_PLATFORMS), std::end(RAISED_PLATFORMS), name) !=
                                std::end(RAISED_PLATFORMS);
 }
@@ -91,16 +94,20 @@ int CheckRaisedPlatform(const STARTUP_RIGHTS& rights, const char* chosen, std::s
         return STARTUP_OK;
     }
     const std::string list = chosen;
-    for (size_t start = 0; start <= list.size();) {
-        const size_t end = std::min(list.find(';', start), list.size());
-        const std::string platform = list.substr(start, end - start);
+    for (const std::string& platform : PlatformEntries(list)) {
+        const std::string refused = "QT_QPA_PLATFORM=" + QuotedName(list) + " is refused: the program runs with "
+                                    "raised rights and takes ";
         if (!RaisedPlatformAllowed(platform)) {
-            *message = "QT_QPA_PLATFORM=" + QuotedName(list) + " is refused: the program runs with raised rights "
-                       "and takes only a platform that shows its window on your own display, which " +
+            *message = refused + "only a platform that shows its window on your own display, which " +
                        QuotedName(platform) + " is not; unset QT_QPA_PLATFORM, or choose xcb, wayland or offscreen";
             return STARTUP_CANNOT_OPEN;
         }
-        start = end + 1;
+        // A platform's arguments may name files for it to read or serve.
+        if (platform.find(':') != std::string::npos) {
+            *message = refused + "platform names alone, without the arguments in " + QuotedName(platform) +
+                       "; unset QT_QPA_PLATFORM, or choose xcb, wayland or offscreen";
+            return STARTUP_CANNOT_OPEN;
+        }
     }
     return STARTUP_OK;
 }

@@ -5,6 +5,7 @@
 // says so on one line, and from the desktop entry in a stop box as well.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,16 +70,50 @@ std::string KarvoUsage(const char* programName) {
     return text;
 }
 
+bool EnvironmentIsEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr || *value == '\0';
+}
+
+// Platforms that start with no screen anybody looks at: a box shown there
+// would wait for ever.
+const char* const UNSEEN_PLATFORMS[] = {"offscreen", "minimal", "minimalegl"};
+
+// Whether Qt can start platform, one name of its list, alone: its plugin
+// is installed and its display answers. The start's own probe, asked of
+// that one name.
+bool PlatformStarts(const std::string& platform) {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const std::string kept = chosen != nullptr ? chosen : "";
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    std::vector<PLATFORM_SETTING> settings;
+    std::string message;
+    const bool starts = PreparePlatform(&settings, &message);
+    if (chosen != nullptr) {
+        setenv("QT_QPA_PLATFORM", kept.c_str(), 1);
+    } else {
+        unsetenv("QT_QPA_PLATFORM");
+    }
+    return starts;
+}
+
 // Whether a box can reach the user: under raised rights only on a
 // platform of the user's own display (a server of Qt's own would show it to
-// whoever connects), and never offscreen, where it would wait for ever.
+// whoever connects), and only where the platform Qt will take, the first
+// of its list that starts, has a screen. Where none starts, Qt would abort.
 bool BoxCanBeSeen(const STARTUP_RIGHTS& rights) {
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
     std::string refusal;
     if (CheckRaisedPlatform(rights, chosen, &refusal) != STARTUP_OK) {
         return false;
     }
-    return chosen == nullptr || std::strncmp(chosen, "offscreen", std::strlen("offscreen")) != 0;
+    for (const std::string& platform : PlatformsQtTries(chosen, !EnvironmentIsEmpty("WAYLAND_DISPLAY"))) {
+        if (PlatformStarts(platform)) {
+            return std::find(std::begin(UNSEEN_PLATFORMS), std::end(UNSEEN_PLATFORMS), platform) ==
+                   std::end(UNSEEN_PLATFORMS);
+        }
+    }
+    return false;
 }
 
 // Sets what the platform needs in the environment, then starts it.
@@ -130,6 +165,11 @@ int main(int argc, char** argv) {
     NoteStartDescriptors();
     const STARTUP_RIGHTS rights = ProcessRights();
     StartName = argv[0];
+    // Qt matches the platform's name without case; every judgement of it
+    // here (the probe of its display above all) sees the name Qt uses.
+    if (!EnvironmentIsEmpty("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", PlatformNamesWithoutCase(std::getenv("QT_QPA_PLATFORM")).c_str(), 1);
+    }
     // Looked for before the options are read: a bad option is a failure
     // of the start like any other.
     for (int i = 1; i < argc; ++i) {

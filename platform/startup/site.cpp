@@ -41,6 +41,9 @@ int Refuse(const std::string& path, const std::string& what, std::string* messag
     return STARTUP_CANNOT_OPEN;
 }
 
+// An editor's mark of UTF-8 at the start of a file, which says nothing.
+constexpr const char* UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 // Only root may have written what the machine's file says: another owner,
 // or write permission for a group or everyone, would let that user widen
 // the rights. The user's own file may be the user's or root's, and no one
@@ -122,7 +125,8 @@ int ParseSettings(const std::string& path, const std::string& text, const SETTIN
     bool baseSeen = false;
     bool portSeen = false;
     size_t lineNumber = 0;
-    for (size_t at = 0; at < text.size();) {
+    const size_t markSize = std::strlen(UTF8_BYTE_ORDER_MARK);
+    for (size_t at = text.compare(0, markSize, UTF8_BYTE_ORDER_MARK) == 0 ? markSize : 0; at < text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) {
             end = text.size();
@@ -152,6 +156,7 @@ int ParseSettings(const std::string& path, const std::string& text, const SETTIN
             }
             baseSeen = true;
             site->baseSet = true;
+            site->baseLine = lineNumber;
         } else if (key == "port") {
             if (how.portGiven) {
                 continue;
@@ -179,6 +184,10 @@ std::string RaisedBy(STARTUP_RIGHTS_KIND kind) {
 }
 
 }  // namespace
+
+std::string SettingSource(const std::string& path, size_t line) {
+    return "the settings file " + QuotedName(path) + ", line " + std::to_string(line);
+}
 
 STARTUP_RIGHTS ProcessRights() {
     STARTUP_RIGHTS rights;
@@ -364,11 +373,16 @@ int ApplySiteSettings(STARTUP_OPTIONS* options, bool portGiven, bool baseGiven, 
             return read;
         }
     }
-    if (!portGiven) {
-        options->port = !user.port.empty() ? user.port : !machine.port.empty() ? machine.port : options->port;
+    if (!portGiven && (!user.port.empty() || !machine.port.empty())) {
+        const bool users = !user.port.empty();
+        options->port = users ? user.port : machine.port;
+        options->portSource = users ? SettingSource(rights.userSettings, user.portLine)
+                                    : SettingSource(rights.siteSettings, machine.portLine);
     }
-    if (!baseGiven) {
-        options->base = user.baseSet ? user.base : machine.baseSet ? machine.base : options->base;
+    if (!baseGiven && (user.baseSet || machine.baseSet)) {
+        options->base = user.baseSet ? user.base : machine.base;
+        options->baseSource = user.baseSet ? SettingSource(rights.userSettings, user.baseLine)
+                                           : SettingSource(rights.siteSettings, machine.baseLine);
     }
     return raised ? CheckRaisedRights(*options, baseGiven, machine, rights, message) : STARTUP_OK;
 }

@@ -43,7 +43,12 @@ struct SITE_SETTINGS {
     bool baseSet = false;
     std::string port;  // empty: not set (under raised rights: direct)
     size_t portLine = 0;  // the line that set the port
+    size_t baseLine = 0;  // the line that set the base
 };
+
+// "the settings file "PATH", line N": where a setting came from, as the
+// messages about it name it.
+std::string SettingSource(const std::string& path, size_t line);
 
 // Who may have written a settings file that is to be trusted. Neither is
 // read through a symbolic link, and the checks are made on the file opened.
@@ -61,7 +66,8 @@ struct SETTINGS_READ {
     uid_t startUser = 0;     // whose start it is: a line is quoted in a message only from that user's file
 };
 
-// Reads the settings at path; a missing file sets nothing. Returns
+// Reads the settings at path; a missing file sets nothing, and a UTF-8
+// byte-order mark at its start is taken as nothing. Returns
 // STARTUP_OK, or STARTUP_CANNOT_OPEN with one line in *message when the
 // file could have been written by someone else than how.owner allows, is a
 // symbolic link, or holds a line it does not understand (naming the file
@@ -70,7 +76,8 @@ int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* 
                      const SETTINGS_READ& how = SETTINGS_READ{});
 
 // Takes the settings into the options where the command line did not give
-// them: the user's file first, then the machine's (with raised rights only
+// them, with the file and line each came from (portSource, baseSource):
+// the user's file first, then the machine's (with raised rights only
 // the machine's). With raised rights the options are then held to the
 // machine's settings: a --port or --base asking for anything else, and
 // /dev/port in any case, is STARTUP_BAD_OPTION with one line in *message.

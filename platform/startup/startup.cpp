@@ -464,18 +464,38 @@ std::string StartupVersion(const char* programName) {
     return std::string(programName) + " (KARVO-Scan) " + KARVO_VERSION + "\n";
 }
 
+namespace {
+
+// The end of a message about a port that a settings file chose: which file
+// and line to change. Empty when the command line or the default chose.
+std::string SettingsSourceOfPort(const STARTUP_OPTIONS& options) {
+    std::string text;
+    if (!options.portSource.empty()) {
+        text = " The port is set in " + options.portSource;
+    }
+    if (!options.baseSource.empty()) {
+        text += (text.empty() ? " The base is set in " : ", the base in ") + options.baseSource;
+    }
+    return text.empty() ? "" : text + ".";
+}
+
+}  // namespace
+
 int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const char* lockFolder) {
     CloseStartupPort();
     // A Comedi device is locked once it is found (OpenComedi).
+    int opened = STARTUP_OK;
     if (options.port != "sim" && !IsComediPortForm(options.port)) {
-        const int locked = LockCard(options, lockFolder != nullptr ? lockFolder : CARD_LOCK_FOLDER, message);
-        if (locked != STARTUP_OK) {
-            return locked;
+        opened = LockCard(options, lockFolder != nullptr ? lockFolder : CARD_LOCK_FOLDER, message);
+    }
+    if (opened == STARTUP_OK) {
+        opened = OpenChosenPort(options, message);
+        if (opened != STARTUP_OK) {
+            UnlockCard(true);
         }
     }
-    const int opened = OpenChosenPort(options, message);
     if (opened != STARTUP_OK) {
-        UnlockCard(true);
+        *message += SettingsSourceOfPort(options);
     }
     return opened;
 }

@@ -18,6 +18,11 @@ struct STARTUP_OPTIONS {
     uint64_t traceLimit = PORT_TRACE_LIMIT_DEFAULT;  // bytes the trace may hold
     std::string simSignal = "demo";   // demo, constant:V, ramp
     std::string simState = "ready";   // ready, not-ready, stuck, hung
+    // Where port and base came from when a settings file set them: the
+    // file (quoted) and the line, for every message about them; empty when
+    // the command line or the default gave them.
+    std::string portSource;
+    std::string baseSource;
     bool help = false;
     bool version = false;
 };
@@ -98,7 +103,8 @@ std::string StartupVersion(const char* programName);
 // card against a second program (the lock files of direct in lockFolder;
 // see card_lock.h). On failure returns STARTUP_CANNOT_OPEN with a message
 // naming the transport, the address range, the system's reason and what to
-// do, or the process that holds the card.
+// do, or the process that holds the card, and the settings file and line
+// of a port or base that one set.
 int OpenStartupPort(const STARTUP_OPTIONS& options, std::string* message, const char* lockFolder = nullptr);
 
 // Puts the access trace, when the options ask for one, around the installed
@@ -132,10 +138,22 @@ void ConfineRaisedStart(const STARTUP_RIGHTS& rights);
 
 // Under raised rights, the platforms QT_QPA_PLATFORM (chosen; nullptr when
 // unset) names must all show the window on the user's own display: xcb,
-// wayland, or offscreen. Any other (vnc, linuxfb, eglfs, minimal, ...) is
+// wayland, or offscreen, in any case, without arguments. Any other (vnc,
+// linuxfb, eglfs, minimal, ...), or a platform's arguments after ':', is
 // STARTUP_CANNOT_OPEN with one line in *message; the user's own rights take
-// every platform.
+// every platform. What this takes, ConfinedEnvironmentKeeps keeps: the
+// platform Qt gets is the one judged here.
 int CheckRaisedPlatform(const STARTUP_RIGHTS& rights, const char* chosen, std::string* message);
+
+// QT_QPA_PLATFORM's entries as Qt splits them at ';' (empty ones too),
+// the platform name of one entry (before its ':', in lower case, as Qt
+// matches names without case), the value with every name in lower case and
+// the arguments as they were, and the names Qt tries in turn, the default
+// ones where chosen is unset or empty.
+std::vector<std::string> PlatformEntries(const std::string& chosen);
+std::string PlatformName(const std::string& entry);
+std::string PlatformNamesWithoutCase(const std::string& chosen);
+std::vector<std::string> PlatformsQtTries(const char* chosen, bool waylandAnnounced);
 
 // Whether the environment entry "NAME=value" stays under raised rights:
 // the display and its authority, the runtime folder, the home folder,

@@ -3,7 +3,8 @@
 # --help and --version; --help fits 80 columns with its rows aligned; a bad
 # option or value is one line that names it and points to --help, exit 2;
 # the scale labels are taken with and without the space and the leading 0;
-# and each manual page's SYNOPSIS holds every option form of --help.
+# and each manual page's SYNOPSIS holds every option form of --help. The
+# README's first screen says how to install the packages.
 set -u
 SOURCE=${1:?usage: $0 SOURCE-DIR KARVO KARVO-READ}
 KARVO=${2:?usage: $0 SOURCE-DIR KARVO KARVO-READ}
@@ -16,6 +17,11 @@ command -v groff >/dev/null 2>&1 || fail "groff is missing (Debian: apt-get inst
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-command-line.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
+
+# The README's first screen says how to install the packages.
+head -n 60 "$SOURCE/README.md" | grep -q '^## Install the Debian packages$' &&
+    head -n 60 "$SOURCE/README.md" | grep -q '^sudo apt-get install ./build/release/karvo-scan_\*\.deb' ||
+    fail "the README's first 60 lines do not say how to install the Debian packages"
 
 for program in "$KARVO" "$KARVO_READ"; do
     name=$(basename "$program")

@@ -143,7 +143,7 @@ for option in --v-div1 --time-div; do
         while IFS= read -r reply; do
             eval "set -- $reply"
             [ $# -eq 1 ] || fail "the offered label $reply is $# words to the shell"
-            "$KARVO_READ" "$option" "$1" --format raw -o /dev/null 2>"$WORK/err" ||
+            "$KARVO_READ" "$option" "$1" --format raw >/dev/null 2>"$WORK/err" ||
                 fail "karvo-read $option '$1' (offered as $reply): $(cat "$WORK/err")"
         done <"$WORK/labels"
     done

@@ -58,9 +58,12 @@ start_display
 
 printf 'prot = direct\n' >"$SETTINGS"
 desktop_box 1 "\"$SETTINGS\": line 1: unknown setting \"prot\"; known: base, port"
-# The user's file names a port file that is not there.
-printf 'port = %s\n' "$E2E_WORK/no-port" >"$SETTINGS"
+# The user's file names a port file that is not there: the line, and the
+# box, name the file and the line that set it.
+printf '\xef\xbb\xbf# the card\nport = %s\n' "$E2E_WORK/no-port" >"$SETTINGS"
 desktop_box 1 "There is no file \"$E2E_WORK/no-port\""
+grep -qF "The port is set in the settings file \"$SETTINGS\", line 2." "$E2E_WORK/stderr" ||
+    fail "the port's settings file and line are not named: $(cat "$E2E_WORK/stderr")"
 rm "$SETTINGS"
 desktop_box 2 'accepted: a hexadecimal address such as 300 or 0x300' --base 12g
 desktop_box 1 'folder does not exist' --trace "$E2E_WORK/none/trace"
@@ -89,6 +92,29 @@ rc=0
 env -u DISPLAY QT_QPA_PLATFORM=xcb timeout "$E2E_TIMEOUT_S" "$KARVO" "${ENTRY_ARGS[@]}" \
     </dev/null >/dev/null 2>"$E2E_WORK/nodisplay" || rc=$?
 no_box 1 'unknown setting "prot"' "$E2E_WORK/nodisplay" "$rc"
+rm "$SETTINGS"
+# No display, however the platform is spelt (Qt takes names without case
+# and tries a list in turn): the line alone and the start's code, never a
+# box that nobody sees, nor Qt's abort.
+for platform in Offscreen OFFSCREEN 'xcb;offscreen' 'wayland;offscreen' Xcb minimal 'nosuch;XCB'; do
+    rc=0
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="$platform" timeout "$E2E_TIMEOUT_S" "$KARVO" "${ENTRY_ARGS[@]}" \
+        --frobnicate </dev/null >/dev/null 2>"$E2E_WORK/nodisplay" || rc=$?
+    no_box 2 'unknown option "--frobnicate"' "$E2E_WORK/nodisplay" "$rc"
+    [ "$(wc -l <"$E2E_WORK/nodisplay")" -eq 1 ] || fail "QT_QPA_PLATFORM=$platform: not one line: $(cat "$E2E_WORK/nodisplay")"
+done
+# With the display, those that reach it show the box.
+for platform in Xcb 'offscreen;xcb' 'XCB;offscreen'; do
+    if [ "$platform" = 'offscreen;xcb' ]; then
+        # offscreen comes first and always starts: Qt would take it, so no box.
+        rc=0
+        QT_QPA_PLATFORM="$platform" timeout "$E2E_TIMEOUT_S" "$KARVO" "${ENTRY_ARGS[@]}" --frobnicate \
+            </dev/null >/dev/null 2>"$E2E_WORK/offscreen" || rc=$?
+        no_box 2 'unknown option "--frobnicate"' "$E2E_WORK/offscreen" "$rc"
+    else
+        KARVO_PLATFORM=$platform desktop_box 2 'unknown option "--frobnicate"' --frobnicate
+    fi
+done
 
 # A set-user-ID root copy started by nobody and refused at once: its box
 # comes up only once root is given up, with nobody's ids and no capability.
@@ -114,9 +140,13 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev
         wait_exit
         [ "$KARVO_RC" -eq 2 ] || fail "the refused set-user-ID start: exit code $KARVO_RC after OK, expected 2"
     else
-        echo "the set-user-ID copy is not tried: $(findmnt -no TARGET -T "$E2E_WORK") keeps no set-user-ID bit"
+        LEFT_OUT="the set-user-ID copy ($(findmnt -no TARGET -T "$E2E_WORK") keeps no set-user-ID bit)"
     fi
 else
-    echo "the set-user-ID copy is not tried: that needs root, the user nobody and setpriv"
+    LEFT_OUT="the set-user-ID copy (it needs root, the user nobody and setpriv)"
+fi
+if [ -n "${LEFT_OUT:-}" ]; then
+    echo "SKIP: every other case passed; left out: $LEFT_OUT"
+    exit 77
 fi
 echo "PASS"

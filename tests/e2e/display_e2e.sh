@@ -55,10 +55,20 @@ env QT_QPA_PLATFORM=nosuch "$KARVO" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" || 
     grep -q '^karvo: cannot start: QT_QPA_PLATFORM="nosuch" names no Qt platform installed here (.*xcb.*); unset it, or choose one of them$' \
         "$E2E_WORK/stderr" || fail "QT_QPA_PLATFORM=nosuch: $(cat "$E2E_WORK/stderr")"
 
+# Qt takes a platform's name without case: so does the look at the display.
+for platform in Xcb 'XCB;Wayland'; do
+    rc=0
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="$platform" "$KARVO" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" || rc=$?
+    [ "$rc" -eq 1 ] || fail "QT_QPA_PLATFORM=$platform: exit code $rc, expected 1 (134 is Qt's abort)"
+    [ "$(wc -l <"$E2E_WORK/stderr")" -eq 1 ] && grep -q '^karvo: cannot open a display: ' "$E2E_WORK/stderr" ||
+        fail "QT_QPA_PLATFORM=$platform: $(cat "$E2E_WORK/stderr")"
+done
+
 PLATFORMS=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n 1)
 if [ -z "$PLATFORMS" ] || ! unshare -m true 2>/dev/null || ! command -v python3 >/dev/null; then
-    echo "PASS (without the missing-plugin cases: no Qt plugin folder, mount namespace or python3 here)"
-    exit 0
+    echo "SKIP: the missing-plugin cases need a Qt plugin folder, a mount namespace (unshare -m) and python3;" \
+        "the cases before them passed"
+    exit 77
 fi
 # A socket that answers as a compositor's would, in a runtime folder.
 RUNTIME="$E2E_WORK/runtime"

@@ -39,11 +39,12 @@ expect_scale() {
     quit_by_menu
 }
 
-# A server that keeps the resource database between clients.
+# A server of its own for each resolution (start_display keeps the
+# resource database between clients: it does not reset).
 restart_display() {
     e2e_cleanup_display
     rm -f "$E2E_WORK/display"
-    start_display -noreset -screen 0 2400x1800x24 "$@"
+    start_display -screen 0 2400x1800x24 "$@"
 }
 e2e_cleanup_display() {
     if [ -n "$XVFB_PID" ]; then

@@ -53,9 +53,14 @@ fail() {
 }
 
 # Starts a private X server and points DISPLAY at it; arguments go to Xvfb
-# after its defaults (a later -screen 0 replaces the default one).
+# after its defaults (a later -screen 0 replaces the default one). With
+# -noreset: by default Xvfb resets whenever its last client leaves, and a
+# client that connects during the reset is refused. On a display with no
+# window manager the last client is often a step of the test, or the
+# program's own look at the display just before Qt connects ("could not
+# connect to display" right after the start).
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" \
         3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
     XVFB_PID=$!
     local waited=0
@@ -87,10 +92,11 @@ assert_no_key_held() {
 }
 
 # Starts the program on the private display with the given options; its
-# output goes to $E2E_WORK/stdout and $E2E_WORK/stderr.
+# output goes to $E2E_WORK/stdout and $E2E_WORK/stderr. KARVO_PLATFORM, when
+# set, is its QT_QPA_PLATFORM instead of xcb.
 start_karvo() {
     assert_no_key_held "before the program starts"
-    QT_QPA_PLATFORM=xcb "$KARVO" "$@" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
+    QT_QPA_PLATFORM=${KARVO_PLATFORM:-xcb} "$KARVO" "$@" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr" &
     KARVO_PID=$!
 }
 

@@ -57,7 +57,7 @@ compare() {
     done
 }
 
-start_display -noreset -screen 0 2400x1800x24 -dpi 96
+start_display -screen 0 2400x1800x24 -dpi 96
 compare "96 dpi"
 x11 resources "$(printf 'Xft.dpi:\t192\n')"
 compare "Xft.dpi 192"
@@ -65,6 +65,6 @@ x11 resources ""
 kill "$XVFB_PID" 2>/dev/null
 wait "$XVFB_PID" 2>/dev/null
 rm -f "$E2E_WORK/display"
-start_display -noreset -screen 0 2400x1800x24 -dpi 288
+start_display -screen 0 2400x1800x24 -dpi 288
 compare "a 288 dpi screen"
 echo "PASS"

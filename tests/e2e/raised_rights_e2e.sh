@@ -130,7 +130,7 @@ ends - - 2 "--port \"/dev/port\" is refused: the program runs with raised rights
 ends - - 2 "$KERNEL_FILE" "$SUID" --port /dev/port --base 300
 ends - - 2 "$KERNEL_FILE" "$SGID" --port /dev/port
 ends - - 2 "--port \"/dev/port\" is refused: the program runs as root through sudo, and $KERNEL_FILE" "$SUDO" --port /dev/port
-ends - - 2 "$KERNEL_FILE" "$E2E_WORK/karvo-read-caps" --port /dev/port -o /dev/null
+ends - - 2 "$KERNEL_FILE" "$E2E_WORK/karvo-read-caps" --port /dev/port
 ends 'port = /dev/port' 644 1 "line 1: port /dev/port is refused under raised rights: $KERNEL_FILE" "$SUID"
 # The administrator's settings choose the card.
 ends 'base = 0x280' 644 2 '--port direct with --base 0x280, or --port sim' "$CAPS" --port "$ROOT_ONLY"
@@ -159,7 +159,7 @@ mkdir -p "$E2E_WORK/shared/config/karvo-scan"
 first_access() {
     rm -f "$E2E_WORK/shared/order-trace"
     XDG_CONFIG_HOME="$E2E_WORK/shared/config" as_nobody 'base = 0x2a0' 644 "$E2E_WORK/karvo-read-own" \
-        --trace "$E2E_WORK/shared/order-trace" -o /dev/null "$@"
+        --trace "$E2E_WORK/shared/order-trace" "$@"
     wait_exit
     [ "$KARVO_RC" -eq 0 ] || fail "settings order: exit code $KARVO_RC"
     head -n 1 "$E2E_WORK/shared/order-trace"

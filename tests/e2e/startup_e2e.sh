@@ -44,10 +44,17 @@ start_karvo --help
 wait_exit
 [ "$KARVO_RC" -eq 0 ] || fail "--help: exit code $KARVO_RC"
 grep -q -- '--base ADDR .*hexadecimal' "$E2E_WORK/stdout" || fail "--help does not say the base is hexadecimal"
-rc=0
-"$KARVO" --help >/dev/full 2>"$E2E_WORK/stderr" || rc=$?
-[ "$rc" -eq 1 ] || fail "--help into a full disk: exit code $rc, expected 1"
-grep -q 'cannot write the help text' "$E2E_WORK/stderr" || fail "--help into a full disk says nothing"
+# Into a full device of the test's own (as /dev/full), never the system's:
+# it needs root (mknod), and without it that case is left out.
+LEFT_OUT=""
+if mknod "$E2E_WORK/full" c 1 7 2>/dev/null; then
+    rc=0
+    "$KARVO" --help >"$E2E_WORK/full" 2>"$E2E_WORK/stderr" || rc=$?
+    [ "$rc" -eq 1 ] || fail "--help into a full disk: exit code $rc, expected 1"
+    grep -q 'cannot write the help text' "$E2E_WORK/stderr" || fail "--help into a full disk says nothing"
+else
+    LEFT_OUT="--help into a full device (mknod needs root)"
+fi
 
 # "--base 300" is the card's 0x300: a scan drives 0x303 and reads 0x302.
 start_karvo --base 300 --trace "$E2E_WORK/trace"
@@ -71,4 +78,8 @@ grep -qF "port file \"$PORT\" for 0x300-0x303 is in use by process $FIRST_PID (\
 [ "$(md5sum <"$PORT")" = "$PORT_SUM" ] || fail "the second program changed the port file"
 quit_by_menu
 
+if [ -n "$LEFT_OUT" ]; then
+    echo "SKIP: every other case passed; left out: $LEFT_OUT"
+    exit 77
+fi
 echo "PASS"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A trace that cannot be written (/dev/full, a small file system that fills)
+# A trace that cannot be written (a full device, a small file system that fills)
 # ends at a whole line, is told once on stderr and once in the stop box, and
 # the program goes on; a trace that reaches --trace-limit ends with a line
 # saying so and one line on stderr, without a box. Only the small file
@@ -45,9 +45,16 @@ whole_lines() {
     ! grep -Evq '^(in|out) 0x[0-9a-f]+ 0x[0-9a-f]{2}$|^# ' "$1" || fail "$1 holds a broken line"
 }
 
-EXPECT_BOX=1
-run_scan --trace /dev/full
-one_trace_line "writing the port trace \"/dev/full\" failed: No space left on device"
+# A full device of the test's own (as /dev/full), never the system's: it
+# needs root (mknod), and without it that case is left out.
+SKIPPED=()
+if mknod "$E2E_WORK/full" c 1 7 2>"$E2E_WORK/mknod.log"; then
+    EXPECT_BOX=1
+    run_scan --trace "$E2E_WORK/full"
+    one_trace_line "writing the port trace \"$E2E_WORK/full\" failed: No space left on device"
+else
+    SKIPPED+=("the full device (mknod: $(cat "$E2E_WORK/mknod.log"))")
+fi
 
 EXPECT_BOX=0
 run_scan --trace "$E2E_WORK/limited" --trace-limit 100k
@@ -70,10 +77,10 @@ else
 fi
 mkdir "$SMALL"
 if ! "${UNSHARE[@]}" mount -t tmpfs -o size=64k tmpfs "$SMALL" 2>"$E2E_WORK/mount.log"; then
-    echo "SKIP (small tmpfs case only): \"${UNSHARE[*]} mount -t tmpfs\" failed: $(cat "$E2E_WORK/mount.log");" \
-        "it needs root, or user namespaces for an unprivileged user (sysctl kernel.unprivileged_userns_clone=1)"
-    echo "PASS (the /dev/full and --trace-limit cases)"
-    exit 0
+    echo "SKIP: the small tmpfs case: \"${UNSHARE[*]} mount -t tmpfs\" failed: $(cat "$E2E_WORK/mount.log");" \
+        "it needs root, or user namespaces for an unprivileged user (sysctl kernel.unprivileged_userns_clone=1)" \
+        "${SKIPPED[*]:+; also left out: ${SKIPPED[*]}}"
+    exit 77
 fi
 KARVO="$E2E_WORK/karvo-in-small-fs"
 {
@@ -103,4 +110,8 @@ run_scan --trace "$SMALL/trace"
 one_trace_line "No space left on device; the trace ends after its last whole line"
 whole_lines "$SMALL_COPY"
 head -n 1 "$SMALL_COPY" | grep -qx 'out 0x303 0x80' || fail "the full trace does not begin with the scan"
+if [ "${#SKIPPED[@]}" -gt 0 ]; then
+    echo "SKIP: every other case passed; left out: ${SKIPPED[*]}"
+    exit 77
+fi
 echo "PASS"

@@ -2,8 +2,8 @@
 # karvo-read as a script runs it, with no display at all: CSV read back by
 # Python's csv module equals the simulated ramp scaled, raw equals its
 # bytes, exit codes and messages for a not-ready instrument and bad
-# options, a closed pipe, a full disk, --help and --version into a full
-# disk.
+# options, a closed pipe, a full device, --help and --version into a full
+# device.
 set -u
 KARVO_READ=${1:?usage: $0 PATH-OF-KARVO-READ}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -68,8 +68,23 @@ kr --sim-state not-ready --format csv -o "$WORK/kept.csv" 2>"$WORK/err"; rc=$?
 [ "$(cat "$WORK/kept.csv")" = earlier ] || fail "not ready emptied the existing output: $(head -c 200 "$WORK/kept.csv")"
 kr --frames 2 --format csv -o "$WORK/kept.csv" 2>"$WORK/err" || fail "two frames into an existing file: $(cat "$WORK/err")"
 [ "$(head -n 1 "$WORK/kept.csv")" = "frame,utc,time_ms,ch1_V,ch2_V" ] || fail "the existing output was not replaced"
+# The new file takes the earlier one's permissions; a symbolic link stays
+# and its file is replaced; a file with a second name is written in place,
+# so both names keep showing the same file.
+printf 'earlier\n' >"$WORK/kept.csv"
+chmod 604 "$WORK/kept.csv"
+ln -s kept.csv "$WORK/link.csv"
+kr --format csv -o "$WORK/link.csv" 2>"$WORK/err" || fail "a frame through a link: $(cat "$WORK/err")"
+[ -L "$WORK/link.csv" ] && [ "$(stat -c %a "$WORK/kept.csv")" = 604 ] &&
+    [ "$(head -n 1 "$WORK/kept.csv")" = "time_ms,ch1_V,ch2_V" ] ||
+    fail "through a link: $(ls -l "$WORK/link.csv" "$WORK/kept.csv")"
+ln "$WORK/kept.csv" "$WORK/second.csv"
+kr --format raw -o "$WORK/kept.csv" 2>"$WORK/err" || fail "a frame into a file with two names: $(cat "$WORK/err")"
+[ "$(stat -c %s "$WORK/second.csv")" -eq 2048 ] && [ "$WORK/second.csv" -ef "$WORK/kept.csv" ] ||
+    fail "a file with two names was not written in place"
+[ -z "$(find "$WORK" -name '*partial*')" ] || fail "a partial file was left: $(ls "$WORK")"
 # The port layer's own lines name karvo-read too.
-kr --trace "$WORK/limited" --trace-limit 1k -o /dev/null 2>"$WORK/err" || fail "a trace at its limit: exit $?"
+kr --trace "$WORK/limited" --trace-limit 1k >/dev/null 2>"$WORK/err" || fail "a trace at its limit: exit $?"
 grep -q '^karvo-read: the port trace ".*limited" reached its limit of 1024 bytes' "$WORK/err" ||
     fail "the trace limit is not told as karvo-read's: $(cat "$WORK/err")"
 # A FIFO without a reader fails at once, it does not wait for one.
@@ -94,7 +109,7 @@ kr --port 2>"$WORK/err"; rc=$?
 # The start-up stage is karvo's: a port that cannot be opened, the trace.
 kr --port "$WORK/no-such-port" 2>"$WORK/err"; rc=$?
 [ "$rc" -eq 1 ] && grep -q "^karvo-read: cannot open port file" "$WORK/err" || fail "missing port file: exit $rc, $(cat "$WORK/err")"
-kr --format raw --trace "$WORK/trace.txt" -o /dev/null 2>"$WORK/err" || fail "--trace: exit $?"
+kr --format raw --trace "$WORK/trace.txt" >/dev/null 2>"$WORK/err" || fail "--trace: exit $?"
 [ "$(head -n 1 "$WORK/trace.txt")" = "out 0x303 0x80" ] || fail "--trace: first line $(head -n 1 "$WORK/trace.txt")"
 [ "$(grep -c '^in 0x301 ' "$WORK/trace.txt")" -eq 4096 ] || fail "--trace: not two readouts of 2048 port-B reads"
 
@@ -109,27 +124,36 @@ kr --frames 0 --format csv 2>"$WORK/err" | head -n 3 >/dev/null
 rc=${PIPESTATUS[0]}
 [ "$rc" -eq 0 ] || fail "closed pipe: exit $rc, expected 0"
 [ ! -s "$WORK/err" ] || fail "closed pipe: not quiet"
-kr -o /dev/full 2>"$WORK/err"; rc=$?
-[ "$rc" -eq 1 ] || fail "/dev/full: exit $rc, expected 1"
-[ "$(cat "$WORK/err")" = 'karvo-read: cannot write to "/dev/full": No space left on device' ] ||
-    fail "/dev/full message: $(cat "$WORK/err")"
-kr >/dev/full 2>"$WORK/err"; rc=$?
-[ "$rc" -eq 1 ] && grep -q "cannot write to standard output: No space left on device" "$WORK/err" ||
-    fail "standard output on /dev/full: exit $rc"
+# A full device of the test's own (as /dev/full), never the system's: it
+# needs root (mknod), and without it those cases are left out.
+FULL=$WORK/full
+SKIPPED=""
+if mknod "$FULL" c 1 7 2>/dev/null; then
+    kr -o "$FULL" 2>"$WORK/err"; rc=$?
+    [ "$rc" -eq 1 ] || fail "a full device: exit $rc, expected 1"
+    [ "$(cat "$WORK/err")" = "karvo-read: cannot write to \"$FULL\": No space left on device" ] ||
+        fail "a full device's message: $(cat "$WORK/err")"
+    [ -c "$FULL" ] || fail "the full device was replaced"
+    kr >"$FULL" 2>"$WORK/err"; rc=$?
+    [ "$rc" -eq 1 ] && grep -q "cannot write to standard output: No space left on device" "$WORK/err" ||
+        fail "standard output on a full device: exit $rc"
+    kr --help >"$FULL" 2>"$WORK/err"; rc=$?
+    [ "$rc" -eq 1 ] && grep -q "No space left on device" "$WORK/err" || fail "--help into a full device: exit $rc"
+    kr --version >"$FULL" 2>"$WORK/err"; rc=$?
+    [ "$rc" -eq 1 ] && grep -q "cannot write --version to standard output: No space left on device" "$WORK/err" ||
+        fail "--version into a full device: exit $rc"
+else
+    SKIPPED="the full-device cases (mknod needs root)"
+fi
 kr -o "$WORK/missing/out.txt" 2>"$WORK/err"; rc=$?
 [ "$rc" -eq 1 ] && grep -q "^karvo-read: cannot open output \"$WORK/missing/out.txt\": No such file or directory" "$WORK/err" ||
     fail "missing folder: exit $rc, $(cat "$WORK/err")"
-kr --help >/dev/full 2>"$WORK/err"; rc=$?
-[ "$rc" -eq 1 ] && grep -q "No space left on device" "$WORK/err" || fail "--help into /dev/full: exit $rc"
 kr --help >"$WORK/help" 2>"$WORK/err" || fail "--help: exit $?"
 grep -q '^  --frames N  ' "$WORK/help" || fail "--help lacks --frames"
 grep -q '^  -V, --version  ' "$WORK/help" || fail "--help lacks --version"
 kr --version >"$WORK/version" 2>"$WORK/err" || fail "--version: exit $?"
 grep -qx 'karvo-read (KARVO-Scan) [0-9]*\.[0-9]*\.[0-9]*' "$WORK/version" && [ "$(wc -l <"$WORK/version")" -eq 1 ] ||
     fail "--version: $(cat "$WORK/version")"
-kr --version >/dev/full 2>"$WORK/err"; rc=$?
-[ "$rc" -eq 1 ] && grep -q "cannot write --version to standard output: No space left on device" "$WORK/err" ||
-    fail "--version into /dev/full: exit $rc"
 
 # SIGINT, SIGTERM and SIGHUP end it between frames: every frame written is whole.
 for case in "INT 1000 130" "TERM 1000 143" "HUP 1000 129" "INT 0 0"; do
@@ -152,32 +176,50 @@ for case in "INT 1000 130" "TERM 1000 143" "HUP 1000 129" "INT 0 0"; do
     [ ! -s "$WORK/err" ] || fail "SIG$1: messages on stderr"
 done
 
-# The progress line: kept in place on a terminal, nothing on a file.
+# The progress line: kept in place on a terminal, nothing on a file. It
+# names the total where --frames gives one; an endless run has none.
 python3 - "$KARVO_READ" <<'PY' || fail "progress line on a terminal"
-import os, pty, re, subprocess, sys
-master, slave = pty.openpty()
-p = subprocess.run([sys.argv[1], "--frames", "6", "--interval", "100", "--format", "raw", "-o", os.devnull],
-                   stderr=slave, timeout=60)
-os.close(slave)
-seen = b""
-while True:
-    try:
-        chunk = os.read(master, 4096)
-    except OSError:
-        break
-    if not chunk:
-        break
-    seen += chunk
+import os, pty, re, signal, subprocess, sys, time
+
+def terminal_of(args, stop_after_s=None):
+    master, slave = pty.openpty()
+    p = subprocess.Popen([sys.argv[1], *args, "--interval", "100", "--format", "raw"],
+                         stdout=subprocess.DEVNULL, stderr=slave)
+    if stop_after_s is not None:
+        time.sleep(stop_after_s)
+        p.send_signal(signal.SIGINT)
+    p.wait(timeout=60)
+    os.close(slave)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    return p.returncode, seen
+
 # Six frames 100 ms apart, start to start: never more than 10 a second.
-m = re.search(rb"\rframes 6, (\d+\.\d)/s, \d+\.\d s elapsed, not-ready waits 0\x1b\[K", seen)
-if p.returncode != 0 or not m or not 5.0 <= float(m.group(1)) <= 10.0 or not seen.endswith(b"\n"):
-    sys.exit(f"exit {p.returncode}, terminal saw {seen!r}")
+rc, seen = terminal_of(["--frames", "6"])
+m = re.search(rb"\rframes 6 of 6, (\d+\.\d)/s, \d+\.\d s elapsed, not-ready waits 0\x1b\[K", seen)
+if rc != 0 or not m or not 5.0 <= float(m.group(1)) <= 10.0 or not seen.endswith(b"\n") or \
+        not re.search(rb"\rframes 1 of 6, ", seen):
+    sys.exit(f"--frames 6: exit {rc}, terminal saw {seen!r}")
+rc, seen = terminal_of(["--frames", "0"], stop_after_s=1.0)  # SIGINT ends an endless run with 0
+if rc != 0 or not re.search(rb"\rframes \d+, \d+\.\d/s, ", seen) or b" of " in seen:
+    sys.exit(f"--frames 0: exit {rc}, terminal saw {seen!r}")
 PY
-kr --frames 3 --interval 10 --format raw -o /dev/null 2>"$WORK/err" || fail "progress: exit $?"
+kr --frames 3 --interval 10 --format raw >/dev/null 2>"$WORK/err" || fail "progress: exit $?"
 [ ! -s "$WORK/err" ] || fail "a progress line went to a file: $(cat "$WORK/err")"
 
 # A PNG with no display.
 env -i "$KARVO_READ" --sim-signal ramp --png "$WORK/screen.png" >/dev/null 2>"$WORK/err" || fail "png with an empty environment: exit $?"
 [ ! -s "$WORK/err" ] || fail "png with an empty environment: messages on stderr"
 [ "$(head -c 8 "$WORK/screen.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "png: not a PNG file"
+if [ -n "$SKIPPED" ]; then
+    echo "SKIP: every other case passed; left out: $SKIPPED"
+    exit 77
+fi
 echo PASS

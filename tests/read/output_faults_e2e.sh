@@ -23,9 +23,18 @@ whole_csv() {
 }
 
 # Not a regular file: exit 1 at once with the reason, nothing written.
+# The FIFO and the device node are the test's own, never the system's; a
+# device node needs root (mknod), and without it that case is left out.
 mkfifo "$WORK/pic.fifo"
 mkdir "$WORK/folder"
+SKIPPED=""
+if mknod "$WORK/null" c 1 3 2>/dev/null; then
+    DEVICE_CASE="--png $WORK/null csv"
+else
+    DEVICE_CASE="" SKIPPED="the device node case (mknod needs root)"
+fi
 while read -r option target format; do
+    [ -n "$option" ] || continue
     start=$(date +%s%N)
     kr --format "$format" -o "$WORK/data" "$option" "$target"; rc=$?
     elapsed_ms=$((($(date +%s%N) - start) / 1000000))
@@ -36,7 +45,7 @@ while read -r option target format; do
     [ ! -e "$WORK/data" ] || fail "$option $target: the data output was made before the first frame"
 done <<CASES
 --png $WORK/pic.fifo csv
---png /dev/null csv
+$DEVICE_CASE
 --png $WORK/folder csv
 -o $WORK/pic.fifo sr
 CASES
@@ -53,14 +62,14 @@ if [ "$(id -u)" -eq 0 ]; then
     cp "$KARVO_READ" "$USER_KARVO_READ"
 fi
 mkdir "$WORK/locked"
-kr --png "$WORK/locked/old.png" -o /dev/null || fail "the earlier picture: exit $?"
+kr --png "$WORK/locked/old.png" -o "$WORK/data.csv" || fail "the earlier picture: exit $?"
 kr --format sr -o "$WORK/locked/old.sr" || fail "the earlier session file: exit $?"
 cp "$WORK/locked/old.png" "$WORK/locked/old.sr" "$WORK/"
 chmod 666 "$WORK/locked/old.png" "$WORK/locked/old.sr"
 chmod 555 "$WORK/locked"
 while read -r args; do
     # shellcheck disable=SC2086 # the case's words
-    as_user env -u DISPLAY timeout -k 2 20 "$USER_KARVO_READ" --sim-signal ramp $args 2>"$WORK/err"; rc=$?
+    as_user env -u DISPLAY timeout -k 2 20 "$USER_KARVO_READ" --sim-signal ramp $args >/dev/null 2>"$WORK/err"; rc=$?
     [ "$rc" -eq 1 ] || fail "$args in a locked folder: exit $rc, expected 1"
     grep -q "^karvo-read: cannot write the .*\"$WORK/locked/old\.[a-z]*\": no new file can be made beside it: Permission denied\. Choose a directory you can write to\.$" \
         "$WORK/err" || fail "$args in a locked folder: $(cat "$WORK/err")"
@@ -68,7 +77,7 @@ while read -r args; do
         fail "$args in a locked folder changed the earlier file"
     [ "$(ls "$WORK/locked" | tr '\n' ' ')" = "old.png old.sr " ] || fail "$args: $(ls "$WORK/locked")"
 done <<CASES
---png $WORK/locked/old.png -o /dev/null
+--png $WORK/locked/old.png -o -
 --format sr -o $WORK/locked/old.sr
 CASES
 chmod 755 "$WORK/locked"
@@ -91,13 +100,13 @@ while read -r blocks args; do
     name=$(sed 's/.* //' <<<"$args")
     cp "$WORK/old.${name##*.}" "$name"
     # shellcheck disable=SC2086 # the case's words
-    (ulimit -f "$blocks" && kr --sim-signal ramp $args); rc=$?
+    (ulimit -f "$blocks" && kr --sim-signal ramp $args >/dev/null); rc=$?
     [ "$rc" -eq 1 ] || fail "ulimit -f $blocks, $args: exit $rc, expected 1"
     grep -q "^karvo-read: cannot write the .*\"$name\": File too large$" "$WORK/err" || fail "ulimit -f $blocks, $args"
     cmp -s "$name" "$WORK/old.${name##*.}" || fail "ulimit -f $blocks, $args: the earlier file changed"
     ! ls "$WORK" | grep -q partial || fail "ulimit -f $blocks, $args: a partial file was left: $(ls "$WORK")"
 done <<CASES
-8 -o /dev/null --png $WORK/limited.png
+8 -o - --png $WORK/limited.png
 1 --format sr -o $WORK/limited.sr
 CASES
 
@@ -136,4 +145,8 @@ for first, second in [("SIGHUP", "SIGHUP"), ("SIGHUP", "SIGHUP"), ("SIGINT", "SI
             (len(lines) - 2) % 1024 != 0 or sent != 2:
         sys.exit(f"{first}, {second}: exit {rc}, {len(lines) - 1} lines, ending {bytes(lines[-1][-40:])!r}")
 PY
+if [ -n "$SKIPPED" ]; then
+    echo "SKIP: every case passed but $SKIPPED"
+    exit 77
+fi
 echo PASS

@@ -263,15 +263,18 @@ grep -q "setcap cap_sys_rawio+ep /usr/bin/karvo" /usr/share/karvo-scan/karvo.htm
 /usr/bin/karvo --help >"$WORK/help" 2>&1 || fail "/usr/bin/karvo --help: exit $?"
 [ "$(/usr/bin/karvo --version)" = "karvo (KARVO-Scan) $version" ] || fail "/usr/bin/karvo --version"
 completes karvo
+LEFT_OUT=()
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
-    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a bash -c '
+    # -noreset: the program's own look at the display is its last client
+    # for a moment, and a reset then would refuse Qt's connection.
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
         /usr/bin/karvo >/dev/null 2>&1 &
         timeout 30 xdotool search --sync --onlyvisible --name "^KARVO-Scan \(Simulation\)\$" >/dev/null
         found=$?
         kill $! 2>/dev/null
         exit $found' || fail "the installed karvo showed no window on Xvfb"
 else
-    echo "xvfb-run or xdotool is missing: the installed karvo's window is not looked for"
+    LEFT_OUT+=("the installed karvo's window (xvfb-run or xdotool is missing)")
 fi
 # On Wayland as on X: the installed program on weston, both copies read
 # with wl-paste while it runs (the build's own Wayland test, on /usr/bin/karvo).
@@ -279,7 +282,7 @@ rc=0
 env -u QT_QPA_PLATFORM bash "$HERE/../e2e/wayland_e2e.sh" /usr/bin/karvo >"$WORK/wayland.log" 2>&1 || rc=$?
 case $rc in
     0) ;;
-    "$SKIP") echo "the installed karvo is not tried on Wayland: $(grep -m 1 SKIP "$WORK/wayland.log")" ;;
+    "$SKIP") LEFT_OUT+=("the installed karvo on Wayland: $(grep -m 1 SKIP "$WORK/wayland.log")") ;;
     *) cat "$WORK/wayland.log" >&2; fail "the installed karvo on Wayland: exit $rc" ;;
 esac
 # The installed desktop entry's own Exec line, and what its failures point to.
@@ -288,7 +291,7 @@ KARVO_DESKTOP_ENTRY=/usr/share/applications/karvo-scan.desktop \
     bash "$HERE/../e2e/desktop_start_e2e.sh" /usr/bin/karvo >"$WORK/desktop.log" 2>&1 || rc=$?
 case $rc in
     0) ;;
-    "$SKIP") echo "the installed desktop entry is not tried: $(grep -m 1 SKIP "$WORK/desktop.log")" ;;
+    "$SKIP") LEFT_OUT+=("the installed desktop entry: $(grep -m 1 SKIP "$WORK/desktop.log")") ;;
     *) cat "$WORK/desktop.log" >&2; fail "the installed desktop entry's start: exit $rc" ;;
 esac
 grep -qF /usr/share/doc/karvo-scan/README.md.gz /usr/share/karvo-scan/karvo.html ||
@@ -297,4 +300,8 @@ zcat /usr/share/man/man1/karvo.1.gz | sed 's/\\-/-/g' | grep -qF /usr/share/doc/
     fail "the installed karvo(1) does not name the installed README"
 remove karvo-scan
 expect_absent $SCAN_FILES
+if [ "${#LEFT_OUT[@]}" -gt 0 ]; then
+    echo "SKIP: every other case passed; left out: $(printf '%s; ' "${LEFT_OUT[@]}")"
+    exit "$SKIP"
+fi
 echo PASS

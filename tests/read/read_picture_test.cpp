@@ -1,7 +1,12 @@
 // The --png picture pixel for pixel against the bitmap copy of the same
 // samples, for each channel mode, colour and black and white, and each
 // focus; read back from the file by a PNG reader of the test's own.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 
@@ -105,11 +110,27 @@ TEST_F(ReadPictureTest, AFileThatCannotBeMadeIsNamedWithTheReason) {
     EXPECT_FALSE(WriteFramePicture(options, "/nonexistent-folder/a.png", &message));
     EXPECT_EQ(message, "cannot write the PNG \"/nonexistent-folder/a.png\": no new file can be made beside it: "
                        "No such file or directory. Choose a directory you can write to.");
-    // A device is never written to: the picture goes only into a file of its own.
-    EXPECT_FALSE(WriteFramePicture(options, "/dev/full", &message));
-    EXPECT_EQ(message, "cannot write the PNG \"/dev/full\": not a regular file. It goes only into a file of its own; "
-                       "name a new file or a regular one.");
+    // A FIFO or a device is never written to: the picture goes only into a
+    // file of its own. Both are made here, never the system's own.
+    const std::string fifo = path + ".fifo";
+    const std::string device = path + ".full";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const bool deviceMade = mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;  // as /dev/full
+    for (const std::string& target : {fifo, device}) {
+        if (target == device && !deviceMade) {
+            continue;
+        }
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(WriteFramePicture(options, target, &message));
+        EXPECT_EQ(message, "cannot write the PNG \"" + target + "\": not a regular file. It goes only into a file of "
+                           "its own; name a new file or a regular one.");
+    }
+    unlink(fifo.c_str());
+    unlink(device.c_str());
     EXPECT_EQ(LiveGdiObjectCount(), objects);  // the bitmap and the DC are gone again
+    if (!deviceMade) {
+        GTEST_SKIP() << "the device node case: mknod needs root (CAP_MKNOD) here";
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -257,8 +260,18 @@ TEST(ReadRun, ASignalsExitCodeWinsOverReadoutsThatWaitedOut) {
 }
 
 TEST(ReadRun, AFullDiskEndsTheRunWithTheSystemsReason) {
-    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(full, 0);
+    // A full device of the test's own (as /dev/full), never the system's.
+    char folder[] = "/tmp/karvo-read-full-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string node = std::string(folder) + "/full";
+    const bool made = mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+    const int full = made ? open(node.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    unlink(node.c_str());
+    rmdir(folder);
+    if (!made) {
+        GTEST_SKIP() << "no device node like /dev/full can be made here (mknod needs root)";
+    }
+    ASSERT_GE(full, 0) << std::strerror(errno);
     const READ_RESULT result = RunKarvoRead({"--frames", "3"}, nullptr, full);
     close(full);
     EXPECT_EQ(result.code, READ_FAILED);

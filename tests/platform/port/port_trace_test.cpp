@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -235,10 +236,12 @@ TEST_F(PortTraceTest, LimitIsKeptToTheByteWithAClosingLine) {
 }
 
 TEST_F(PortTraceTest, FullDeviceEndsTheTraceOnceAndTheAccessesGoOn) {
-    if (access("/dev/full", W_OK) != 0) {
-        GTEST_SKIP() << "/dev/full cannot be written here";
+    // A full device of the test's own, never the system's.
+    const std::string full = Path("full");
+    if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "no device node like /dev/full can be made here (mknod needs root): " << std::strerror(errno);
     }
-    ASSERT_TRUE(Open("/dev/full")) << reason;
+    ASSERT_TRUE(Open(full)) << reason;
     testing::internal::CaptureStderr();
     for (int n = 0; n < 20000; ++n) {  // several buffers' worth, none repeated
         ASSERT_EQ(PortIn(n % 2 == 0 ? 0x302 : 0x301), 0x10);
@@ -247,7 +250,7 @@ TEST_F(PortTraceTest, FullDeviceEndsTheTraceOnceAndTheAccessesGoOn) {
     ClosePortTrace();
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_EQ(FaultsSeen, std::vector<PORT_FAULT_KIND>{PORT_FAULT_TRACE});
-    EXPECT_NE(stderrText.find("writing the port trace /dev/full failed: " + std::string(std::strerror(ENOSPC))),
+    EXPECT_NE(stderrText.find("writing the port trace " + full + " failed: " + std::string(std::strerror(ENOSPC))),
               std::string::npos)
         << stderrText;
     EXPECT_EQ(stderrText.find('\n'), stderrText.size() - 1) << "one line: " << stderrText;

@@ -146,6 +146,11 @@ TEST(CheckRaisedPlatform, RaisedRightsTakeOnlyPlatformsOfTheUsersOwnDisplay) {
         {"wayland-egl", false},
         {"xcb;vnc", false},
         {"VNC", false},
+        {"Offscreen", true},
+        {"xcb;Wayland", true},
+        {"offscreen:configfile=/tmp/screens.json", false},  // arguments are refused, not dropped later
+        {"xcb:", false},
+        {"Xcb;vnc", false},
     };
     for (const auto& c : cases) {
         const std::string shown = c.chosen != nullptr ? c.chosen : "(unset)";
@@ -161,6 +166,10 @@ TEST(CheckRaisedPlatform, RaisedRightsTakeOnlyPlatformsOfTheUsersOwnDisplay) {
                     << message;
                 EXPECT_EQ(message.find('\n'), std::string::npos) << message;
             }
+        }
+        // One judgement: what the check takes is what the confined environment hands to Qt.
+        if (c.chosen != nullptr) {
+            EXPECT_EQ(ConfinedEnvironmentKeeps(("QT_QPA_PLATFORM=" + shown).c_str()), c.taken) << shown;
         }
         std::string message;
         EXPECT_EQ(CheckRaisedPlatform(STARTUP_RIGHTS{}, c.chosen, &message), STARTUP_OK)

@@ -640,6 +640,56 @@ TEST_F(SiteSettingsTest, TheCommandLineWinsOverAFilesValue) {
     unlink(user.c_str());
 }
 
+// A value a file set is traced to the file and its line at every stage:
+// a port or base that cannot be opened names them too, and a byte-order
+// mark at the start of the file is nothing (its first line is line 1).
+TEST_F(SiteSettingsTest, AValueThatCannotBeUsedNamesItsFileAndLine) {
+    const std::string user = UserFileAlone();
+    const std::string missing = dir + "/no-port";
+    const std::string source = "the settings file " + QuotedName(user) + ", line ";
+    const struct {
+        std::string text;
+        std::vector<std::string> args;
+        int parsed;
+        std::string portSource, baseSource;  // "": not from the file
+        std::string opened;  // the end of the message when the port cannot be opened; "": it opens
+    } cases[] = {
+        {"port = " + missing + "\n", {}, STARTUP_OK, source + "1", "",
+         " The port is set in " + source + "1."},
+        {"# the card\nbase = 2a0\n\nport = " + missing, {}, STARTUP_OK, source + "4", source + "2",
+         " The port is set in " + source + "4, the base in " + source + "2."},
+        {"base = 2a0", {"--port", missing}, STARTUP_OK, "", source + "1", " The base is set in " + source + "1."},
+        {"port = " + missing, {"--port", "sim"}, STARTUP_OK, "", "", ""},
+        {"\xEF\xBB\xBFport = sim\nbase = 0x2a0\n", {}, STARTUP_OK, source + "1", source + "2", ""},
+        {"\xEF\xBB\xBF\nbogus = 1", {}, STARTUP_CANNOT_OPEN, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " " + testing::PrintToString(c.args));
+        unlink(user.c_str());
+        std::ofstream(user) << c.text;
+        chmod(user.c_str(), 0644);
+        STARTUP_OPTIONS options;
+        std::string message;
+        ASSERT_EQ(Parse(c.args, &options, &message, rights), c.parsed) << message;
+        if (c.parsed != STARTUP_OK) {
+            EXPECT_EQ(message, "cannot use the settings file " + QuotedName(user) + ": line 2: unknown setting "
+                               "\"bogus\"; known: base, port");
+            continue;
+        }
+        EXPECT_EQ(options.portSource, c.portSource);
+        EXPECT_EQ(options.baseSource, c.baseSource);
+        const int opened = OpenStartupPort(options, &message, dir.c_str());
+        AbandonStartupPort();
+        EXPECT_EQ(opened, c.opened.empty() ? STARTUP_OK : STARTUP_CANNOT_OPEN) << message;
+        if (!c.opened.empty()) {
+            ASSERT_GE(message.size(), c.opened.size());
+            EXPECT_EQ(message.substr(message.size() - c.opened.size()), c.opened) << message;
+            EXPECT_TRUE(OneLine(message)) << message;
+        }
+    }
+    unlink(user.c_str());
+}
+
 // A line is quoted only from a file of the starting user's own: through
 // sudo the machine's file is root's, and what it holds stays unsaid.
 TEST_F(SiteSettingsTest, OnlyTheStartingUsersOwnFileIsQuoted) {
