@@ -29,6 +29,7 @@ ROOT_ONLY=$WORK/root-only      # 0600, owned by root
 USER_FILE=$WORK/user-file      # 0600, owned by the unprivileged user
 CONF=/etc/karvo-scan.conf
 REFUSE_WAIT_S=15               # a refused start ends long before this
+RACE_S=20                      # how long a racer tries to reach a privileged start
 AS_USER=(setpriv "--reuid=$USER_ID" "--regid=$USER_ID" --clear-groups)
 AS_SUDO=(env "SUDO_UID=$USER_ID" "SUDO_GID=$USER_ID" SUDO_USER=nobody)
 NO_RIGHTS="CapInh 0 CapPrm 0 CapEff 0 CapAmb 0"
@@ -403,6 +404,24 @@ attach_reader() {
     echo "the readouts under way: $first; two seconds later: $later"
 }
 
+# race [--sudo] COMMAND...: the user nobody starts COMMAND (with --sudo as
+# root, SUDO_UID and SUDO_GID naming nobody) and races it from its exec on
+# for RACE_S seconds with grant-probe: PTRACE_SEIZE, opening /proc/PID/mem
+# and pidfd_getfd, each in a loop of its own. Says what each race gave;
+# what the program started goes with it.
+race() {
+    local sudo=() root=() since said
+    if [ "$1" = --sudo ]; then
+        sudo=("${AS_SUDO[@]:1}") root=(--root)
+        shift
+    fi
+    since=$(start_time "$BASHPID")
+    said=$(env QT_QPA_PLATFORM=offscreen "${sudo[@]}" "$PROBE" race "$RACE_S" 0xe9 "$USER_ID" "${root[@]}" -- "$@")
+    # shellcheck disable=SC2046  # one pid a word
+    kill $(helper_pids "$since") 2>/dev/null
+    echo "$said"
+}
+
 # The kernel's start time of process PID, in clock ticks since boot.
 start_time() {
     sed 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f20
@@ -640,16 +659,18 @@ run_cases() {
     # reaches the card, and its window appears only on the user's own
     # display: for each way to the rights, the card at pc-testdev's ports.
     local refused="attach refused: Operation not permitted"
-    local way title runner program reader conf port pre
+    local way title runner program reader conf port pre racer
+    local lost="PTRACE_SEIZE: refused; /proc/PID/mem: refused; pidfd_getfd: refused; the program ran ${RACE_S} s (tries: *)"
     for way in setuid setcap sudo setgid; do
         runner=("${AS_USER[@]}")
+        racer=()
         conf=("base = 0xe8" "port = direct")
         port=(--port direct)
         pre=()
         case $way in
         setuid) title="setuid-root copy" program=$WORK/bin/karvo-suid reader=$WORK/bin/karvo-read-suid ;;
         setcap) title="setcap copy" program=$WORK/bin/karvo-cap reader=$WORK/bin/karvo-read-cap ;;
-        sudo) title="through sudo" program=$PROGRAM reader=$READER runner=("${AS_SUDO[@]}") ;;
+        sudo) title="through sudo" program=$PROGRAM reader=$READER runner=("${AS_SUDO[@]}") racer=(--sudo) ;;
         setgid)
             title="set-group-ID iocard copy, Comedi on pc-testdev, user outside iocard"
             program=$WORK/bin/karvo-sgid reader=$WORK/bin/karvo-read-sgid
@@ -662,6 +683,13 @@ run_cases() {
         check "$title, karvo-read: nobody's ptrace attach is refused while it reads" \
             "the readouts under way: $refused; two seconds later: $refused" \
             "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- attach_reader "${runner[@]}" "$reader" "${port[@]}"
+        check "$title, the window, fs.suid_dumpable=1: a racer from the exec on loses for ${RACE_S} s (PTRACE_SEIZE, /proc/PID/mem, pidfd_getfd)" \
+            "$lost" \
+            "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- race "${racer[@]}" "$program" "${port[@]}"
+        check "$title, karvo-read, fs.suid_dumpable=1: a racer from the exec on loses for ${RACE_S} s (PTRACE_SEIZE, /proc/PID/mem, pidfd_getfd)" \
+            "$lost" \
+            "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- \
+            race "${racer[@]}" "$reader" "${port[@]}" --frames 0 --format raw -o /dev/null
         check "$title, no session bus known: the D-Bus helpers Qt starts and the keeper reach no port and hold no card" \
             "while the window is up: *dbus-daemon*, of which reach 0xe9: none, hold the card: none; after its end: *dbus-daemon*karvo-clipkeeper*, of which reach 0xe9: none, hold the card: none" \
             "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- helpers "${runner[@]}" "$program" "${port[@]}"
