@@ -81,17 +81,29 @@ prepare_comedi() {
         $insmod "$file" ${module#"${module%% *}"} 2>/dev/null ||
             { COMEDI_PROBLEM="loading ${module%% *} failed"; return 1; }
     done
-    comedi_config /dev/comedi0 8255 0xe8 >/dev/null 2>&1 ||
-        { COMEDI_PROBLEM="comedi_config /dev/comedi0 8255 0xe8 failed"; return 1; }
-    comedi_config /dev/comedi1 8255 0x300 >/dev/null 2>&1 ||
-        { COMEDI_PROBLEM="comedi_config /dev/comedi1 8255 0x300 failed"; return 1; }
-    chgrp iocard /dev/comedi0 /dev/comedi1 && chmod 0660 /dev/comedi0 /dev/comedi1 ||
-        { COMEDI_PROBLEM="cannot give /dev/comedi0 and /dev/comedi1 to the group iocard"; return 1; }
+    COMEDI_PROBLEM=$(attach_comedi) || return 1
     # A set-group-ID install, for users outside the group.
     install -m 2755 -g iocard "$PROGRAM" "$WORK/bin/karvo-sgid" &&
         install -m 2755 -g iocard "$READER" "$WORK/bin/karvo-read-sgid" ||
         { COMEDI_PROBLEM="cannot install set-group-ID iocard copies in $WORK/bin"; return 1; }
     COMEDI_PROBLEM=""
+}
+
+# attach_comedi: attaches the 8255 driver afresh to pc-testdev's ports as
+# /dev/comedi0 and to the floating 0x300 as /dev/comedi1, and gives both to
+# the group iocard as comedilib's udev rule would. A fresh driver holds
+# every block of its chip as input, whatever a case before left; on
+# failure it says why.
+attach_comedi() {
+    local device base
+    for device in /dev/comedi0:0xe8 /dev/comedi1:0x300; do
+        base=${device#*:} device=${device%:*}
+        comedi_config -r "$device" >/dev/null 2>&1  # not attached yet at the first time
+        comedi_config "$device" 8255 "$base" >/dev/null 2>&1 ||
+            { echo "comedi_config $device 8255 $base failed"; return 1; }
+    done
+    chgrp iocard /dev/comedi0 /dev/comedi1 && chmod 0660 /dev/comedi0 /dev/comedi1 ||
+        { echo "cannot give /dev/comedi0 and /dev/comedi1 to the group iocard"; return 1; }
 }
 
 # Sets the bytes of QEMU's pc-testdev at ports 0xe9 and 0xea (it holds
@@ -282,9 +294,12 @@ second_start() {
     echo "$second"
 }
 
-# with_comedi CASE...: runs the case once the Comedi devices are attached.
+# with_comedi CASE...: runs the case on Comedi devices attached afresh for
+# it, so that no case finds the chip as one before it left it.
 with_comedi() {
+    local problem
     [ -z "$COMEDI_PROBLEM" ] || fail "Comedi is not set up: $COMEDI_PROBLEM"
+    problem=$(attach_comedi) || fail "attaching the Comedi devices afresh: $problem"
     "$@"
 }
 
@@ -701,7 +716,6 @@ run_cases() {
         "/dev/comedi0: close-on-exec" \
         with_comedi with_conf "port = comedi:/dev/comedi0" -- \
         card_descriptor "${AS_USER[@]}" "$WORK/bin/karvo-sgid" --port comedi:/dev/comedi0
-    # Last: it detaches /dev/comedi0 for a while.
     check "Comedi, a device name with a newline and an escape, detached during a run: the fault names it quoted on one line" \
         "1 line(s) on stderr, the device's name quoted" \
         with_comedi with_testdev 5a 00 -- comedi_fault_name "${AS_IOCARD[@]}" "$READER"
@@ -735,7 +749,7 @@ comedi_fault_name() {
     sleep 0.5
     kill -TERM "$pid"
     wait "$pid"
-    comedi_config /dev/comedi0 8255 0xe8 >/dev/null 2>&1 || fail "attaching /dev/comedi0 again failed"
+    attach_comedi >/dev/null || fail "attaching /dev/comedi0 again failed"
     lines=$(grep -c '' "$dir/stderr")
     if grep -qF -- " through \"$dir/comedi\\n\\x1b[2J\" failed: " "$dir/stderr"; then
         shown=quoted
