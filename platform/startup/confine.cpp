@@ -2,9 +2,8 @@
 // as its user, in an environment its user chose, with Qt, fontconfig and a
 // platform plugin still to run: nothing they could reach may be more than
 // the card's four ports, nothing in the environment may make them load
-// code of the user's choice into the process that holds those ports, and
-// no process of the user's may attach to it.
-#include <sys/prctl.h>
+// code of the user's choice into the process that holds those ports (that
+// no process of the user's may attach to it, DropPrivileges has made so).
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,9 +150,4 @@ void ConfineRaisedStart(const STARTUP_RIGHTS& rights) {
         const size_t equals = entry.find('=');
         setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
     }
-    // No core, no ptrace attach by the user, /proc entries that stay
-    // root's: the kernel leaves a start with file capabilities dumpable,
-    // and fs.suid_dumpable=1 would leave the others so. Only a change of
-    // ids or an exec would set it back, and the program makes neither.
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }

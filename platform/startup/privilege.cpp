@@ -5,12 +5,16 @@
 // file capabilities cannot, and keeps the bounding set every process of its
 // user has. Through sudo the process continues as the invoking user, a
 // setuid-root or setgid binary as the user and group who started it; root
-// itself stays user 0, without any capability.
+// itself stays user 0, without any capability. A start with borrowed
+// rights leaves the drop not dumpable, made so while those rights still
+// keep its user's processes out and after the last change that would undo
+// it, so that there is no moment when its user could attach.
 // The open port file stays usable and ioperm's grant survives setuid, so
 // nothing the program does later needs what is given up here.
 #include <grp.h>
 #include <linux/capability.h>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,6 +30,9 @@
 #include "platform/startup/startup.h"
 
 namespace {
+
+constexpr uid_t KEEP_UID = static_cast<uid_t>(-1);  // setresuid: this id stays as it is
+constexpr gid_t KEEP_GID = static_cast<gid_t>(-1);
 
 std::string SystemReason() { return std::strerror(errno); }
 
@@ -87,8 +94,17 @@ bool ParseId(const char* text, unsigned long* id) {
     return errno == 0 && *id <= 0xFFFFFFFEul;
 }
 
+// Each way out of borrowed rights goes in two steps. The first sets the
+// real, effective and file-system ids to the ones the program goes on as,
+// and keeps one saved id privileged (root, or the set-group-ID group). The
+// kernel makes a process dumpable again, by fs.suid_dumpable, at every
+// change of its effective or file-system ids; the privileged saved id (or
+// the capabilities still permitted) keeps every process of the user from
+// attaching until the process is made non-dumpable in between. The second
+// step changes only the saved ids, which leaves it so.
+
 // Becomes the user who ran sudo: supplementary groups first (while still
-// root), then the group, then the user, and then proves root is gone.
+// root), then the group, then the user; root stays the saved user.
 int LeaveRoot(std::string* message) {
     unsigned long uid = 0;
     unsigned long gid = 0;
@@ -110,63 +126,93 @@ int LeaveRoot(std::string* message) {
         *message = "cannot drop root: clearing the supplementary groups failed: " + SystemReason();
         return STARTUP_CANNOT_OPEN;
     }
-    if (setresgid(static_cast<gid_t>(gid), static_cast<gid_t>(gid), static_cast<gid_t>(gid)) != 0) {
+    if (setresgid(static_cast<gid_t>(gid), static_cast<gid_t>(gid), KEEP_GID) != 0) {
         *message = "cannot drop root: setgid(" + std::to_string(gid) + ") failed: " + SystemReason();
         return STARTUP_CANNOT_OPEN;
     }
-    if (setresuid(static_cast<uid_t>(uid), static_cast<uid_t>(uid), static_cast<uid_t>(uid)) != 0) {
+    if (setresuid(static_cast<uid_t>(uid), static_cast<uid_t>(uid), KEEP_UID) != 0) {
         *message = "cannot drop root: setuid(" + std::to_string(uid) + ") failed: " + SystemReason();
-        return STARTUP_CANNOT_OPEN;
-    }
-    if (setuid(0) == 0 || seteuid(0) == 0 || getuid() == 0 || geteuid() == 0) {
-        *message = "cannot drop root: root could be regained after setuid";
         return STARTUP_CANNOT_OPEN;
     }
     return STARTUP_OK;
 }
 
 // A binary installed setuid root runs with root as its effective user only:
-// it goes back to the real user and group, for good.
+// it goes back to the real user and group, root staying the saved user.
 int LeaveSetuidRoot(std::string* message) {
     const gid_t gid = getgid();
     const uid_t uid = getuid();
-    if (setresgid(gid, gid, gid) != 0) {
+    if (setresgid(gid, gid, KEEP_GID) != 0) {
         *message = "cannot drop root: setgid(" + std::to_string(gid) + ") failed: " + SystemReason();
         return STARTUP_CANNOT_OPEN;
     }
-    if (setresuid(uid, uid, uid) != 0) {
+    if (setresuid(uid, uid, KEEP_UID) != 0) {
         *message = "cannot drop root: setuid(" + std::to_string(uid) + ") failed: " + SystemReason();
-        return STARTUP_CANNOT_OPEN;
-    }
-    if (setuid(0) == 0 || seteuid(0) == 0 || geteuid() == 0) {
-        *message = "cannot drop root: root could be regained after setuid";
         return STARTUP_CANNOT_OPEN;
     }
     return STARTUP_OK;
 }
 
 // A binary installed set-group-ID holds that group as its effective and
-// saved group: back to the real group in all three, so it cannot return.
+// saved group: back to the real group as the effective one, the borrowed
+// group staying the saved group.
 int LeaveSetgid(std::string* message) {
-    gid_t real = 0;
-    gid_t effective = 0;
-    gid_t saved = 0;
-    if (getresgid(&real, &effective, &saved) != 0) {
-        *message = "cannot drop the group: getresgid failed: " + SystemReason();
-        return STARTUP_CANNOT_OPEN;
-    }
-    if (effective == real && saved == real) {
-        return STARTUP_OK;
-    }
-    if (setresgid(real, real, real) != 0) {
+    const gid_t real = getgid();
+    if (getegid() != real && setresgid(real, real, KEEP_GID) != 0) {
         *message = "cannot drop the group: setgid(" + std::to_string(real) + ") failed: " + SystemReason();
         return STARTUP_CANNOT_OPEN;
     }
-    if (getresgid(&real, &effective, &saved) != 0 || effective != real || saved != real) {
+    return STARTUP_OK;
+}
+
+// The second step: the saved ids become the real ones, so that the
+// borrowed ones cannot return. The ids the kernel watches stay as they are.
+int LeaveSavedIds(std::string* message) {
+    if (setresgid(KEEP_GID, KEEP_GID, getgid()) != 0) {
+        *message = "cannot drop the group: setgid(" + std::to_string(getgid()) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (setresuid(KEEP_UID, KEEP_UID, getuid()) != 0) {
+        *message = "cannot drop root: setuid(" + std::to_string(getuid()) + ") failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    return STARTUP_OK;
+}
+
+// Proves that nothing borrowed is left in the ids: each of the three user
+// and group ids is the real one, and a user other than root cannot regain
+// root.
+int ProveIdsLeft(std::string* message) {
+    uid_t uid[3] = {};
+    gid_t gid[3] = {};
+    if (getresuid(&uid[0], &uid[1], &uid[2]) != 0 || getresgid(&gid[0], &gid[1], &gid[2]) != 0) {
+        *message = "cannot drop root: getresuid failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (uid[1] != uid[0] || uid[2] != uid[0] ||
+        (uid[0] != 0 && (setuid(0) == 0 || seteuid(0) == 0 || geteuid() == 0))) {
+        *message = "cannot drop root: root could be regained after setuid";
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (gid[1] != gid[0] || gid[2] != gid[0]) {
         *message = "cannot drop the group: the set-group-ID group is still held";
         return STARTUP_CANNOT_OPEN;
     }
     return STARTUP_OK;
+}
+
+// Whether this start holds rights its user does not have: the kernel's
+// secure-execution flag (setuid, setgid, file capabilities), root through
+// sudo for another user, or ids that differ from the real ones.
+bool BorrowedRights() {
+    unsigned long sudoUid = 0;
+    uid_t uid[3] = {};
+    gid_t gid[3] = {};
+    getresuid(&uid[0], &uid[1], &uid[2]);
+    getresgid(&gid[0], &gid[1], &gid[2]);
+    return getauxval(AT_SECURE) != 0 ||
+           (uid[1] == 0 && ParseId(std::getenv("SUDO_UID"), &sudoUid) && sudoUid != 0) || uid[1] != uid[0] ||
+           uid[2] != uid[0] || gid[1] != gid[0] || gid[2] != gid[0];
 }
 
 }  // namespace
@@ -198,23 +244,37 @@ int DropPrivileges(std::string* message) {
     if (message == nullptr) {
         message = &ignored;
     }
+    const bool borrowed = BorrowedRights();
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     DropBoundingSet();
 
+    int result = STARTUP_OK;
     if (geteuid() == 0 && getuid() != 0) {
-        const int result = LeaveSetuidRoot(message);
-        if (result != STARTUP_OK) {
-            return result;
-        }
+        result = LeaveSetuidRoot(message);
     } else if (geteuid() == 0 && std::getenv("SUDO_UID") != nullptr) {
-        const int result = LeaveRoot(message);
-        if (result != STARTUP_OK) {
-            return result;
-        }
+        result = LeaveRoot(message);
     }
-    const int group = LeaveSetgid(message);
-    if (group != STARTUP_OK) {
-        return group;
+    if (result == STARTUP_OK) {
+        result = LeaveSetgid(message);
+    }
+    if (result != STARTUP_OK) {
+        return result;
+    }
+    // No core, no ptrace attach, /proc entries that stay root's: set while
+    // the saved id or the permitted capabilities still keep the user's
+    // processes out, and after the last change of the ids that would undo
+    // it. What follows only narrows (saved ids, capabilities), which
+    // leaves it so, and the program changes no id and makes no exec later.
+    if (borrowed && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        *message = "cannot keep other processes out: prctl(PR_SET_DUMPABLE) failed: " + SystemReason();
+        return STARTUP_CANNOT_OPEN;
+    }
+    result = LeaveSavedIds(message);
+    if (result == STARTUP_OK) {
+        result = ProveIdsLeft(message);
+    }
+    if (result != STARTUP_OK) {
+        return result;
     }
 
     // After setuid to a non-root user the kernel has already cleared the
@@ -228,6 +288,10 @@ int DropPrivileges(std::string* message) {
     const std::string left = CapabilitiesLeft();
     if (!left.empty()) {
         *message = "cannot drop capabilities: " + left;
+        return STARTUP_CANNOT_OPEN;
+    }
+    if (borrowed && prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        *message = "cannot keep other processes out: the process is dumpable again after the drop";
         return STARTUP_CANNOT_OPEN;
     }
     return STARTUP_OK;

@@ -118,7 +118,11 @@ int OpenStartupTrace(const STARTUP_OPTIONS& options, std::string* message);
 // inheritable and ambient capability, the bounding set where the process
 // may empty it (root, sudo, setuid root; not with file capabilities alone),
 // and root or a set-group-ID group where they were borrowed (sudo, setuid,
-// setgid). Returns STARTUP_OK or STARTUP_CANNOT_OPEN with a message.
+// setgid). A start with borrowed rights is left not dumpable (no core, no
+// ptrace attach, no /proc/PID/mem or pidfd_getfd by its user) for the rest
+// of the run, made so while the rights still kept the user's processes
+// out, so that there is no moment when they could reach it. Returns
+// STARTUP_OK or STARTUP_CANNOT_OPEN with a message.
 int DropPrivileges(std::string* message);
 
 // Why the drop's last proof fails when capset succeeded and yet some
@@ -131,9 +135,7 @@ std::string HeldCapabilities(uint64_t effective, uint64_t permitted, uint64_t in
 // environment: closes every descriptor the start-up opened and no longer
 // needs (the card's locks stay; a transport that keeps a descriptor of its
 // own must be added to what is kept), and cuts the environment down to
-// ConfinedEnvironmentKeeps, and makes the process not dumpable (no core, no
-// ptrace attach by its user) for the rest of the run. The user's own
-// rights keep everything.
+// ConfinedEnvironmentKeeps. The user's own rights keep everything.
 void ConfineRaisedStart(const STARTUP_RIGHTS& rights);
 
 // Under raised rights, the platforms QT_QPA_PLATFORM (chosen; nullptr when

@@ -29,6 +29,7 @@ ROOT_ONLY=$WORK/root-only      # 0600, owned by root
 USER_FILE=$WORK/user-file      # 0600, owned by the unprivileged user
 CONF=/etc/karvo-scan.conf
 REFUSE_WAIT_S=15               # a refused start ends long before this
+RACE_S=20                      # how long a racer tries to reach a privileged start
 AS_USER=(setpriv "--reuid=$USER_ID" "--regid=$USER_ID" --clear-groups)
 AS_SUDO=(env "SUDO_UID=$USER_ID" "SUDO_GID=$USER_ID" SUDO_USER=nobody)
 NO_RIGHTS="CapInh 0 CapPrm 0 CapEff 0 CapAmb 0"
@@ -80,17 +81,29 @@ prepare_comedi() {
         $insmod "$file" ${module#"${module%% *}"} 2>/dev/null ||
             { COMEDI_PROBLEM="loading ${module%% *} failed"; return 1; }
     done
-    comedi_config /dev/comedi0 8255 0xe8 >/dev/null 2>&1 ||
-        { COMEDI_PROBLEM="comedi_config /dev/comedi0 8255 0xe8 failed"; return 1; }
-    comedi_config /dev/comedi1 8255 0x300 >/dev/null 2>&1 ||
-        { COMEDI_PROBLEM="comedi_config /dev/comedi1 8255 0x300 failed"; return 1; }
-    chgrp iocard /dev/comedi0 /dev/comedi1 && chmod 0660 /dev/comedi0 /dev/comedi1 ||
-        { COMEDI_PROBLEM="cannot give /dev/comedi0 and /dev/comedi1 to the group iocard"; return 1; }
+    COMEDI_PROBLEM=$(attach_comedi) || return 1
     # A set-group-ID install, for users outside the group.
     install -m 2755 -g iocard "$PROGRAM" "$WORK/bin/karvo-sgid" &&
         install -m 2755 -g iocard "$READER" "$WORK/bin/karvo-read-sgid" ||
         { COMEDI_PROBLEM="cannot install set-group-ID iocard copies in $WORK/bin"; return 1; }
     COMEDI_PROBLEM=""
+}
+
+# attach_comedi: attaches the 8255 driver afresh to pc-testdev's ports as
+# /dev/comedi0 and to the floating 0x300 as /dev/comedi1, and gives both to
+# the group iocard as comedilib's udev rule would. A fresh driver holds
+# every block of its chip as input, whatever a case before left; on
+# failure it says why.
+attach_comedi() {
+    local device base
+    for device in /dev/comedi0:0xe8 /dev/comedi1:0x300; do
+        base=${device#*:} device=${device%:*}
+        comedi_config -r "$device" >/dev/null 2>&1  # not attached yet at the first time
+        comedi_config "$device" 8255 "$base" >/dev/null 2>&1 ||
+            { echo "comedi_config $device 8255 $base failed"; return 1; }
+    done
+    chgrp iocard /dev/comedi0 /dev/comedi1 && chmod 0660 /dev/comedi0 /dev/comedi1 ||
+        { echo "cannot give /dev/comedi0 and /dev/comedi1 to the group iocard"; return 1; }
 }
 
 # Sets the bytes of QEMU's pc-testdev at ports 0xe9 and 0xea (it holds
@@ -281,9 +294,12 @@ second_start() {
     echo "$second"
 }
 
-# with_comedi CASE...: runs the case once the Comedi devices are attached.
+# with_comedi CASE...: runs the case on Comedi devices attached afresh for
+# it, so that no case finds the chip as one before it left it.
 with_comedi() {
+    local problem
     [ -z "$COMEDI_PROBLEM" ] || fail "Comedi is not set up: $COMEDI_PROBLEM"
+    problem=$(attach_comedi) || fail "attaching the Comedi devices afresh: $problem"
     "$@"
 }
 
@@ -401,6 +417,24 @@ attach_reader() {
     kill -TERM "$pid"
     wait "$pid"
     echo "the readouts under way: $first; two seconds later: $later"
+}
+
+# race [--sudo] COMMAND...: the user nobody starts COMMAND (with --sudo as
+# root, SUDO_UID and SUDO_GID naming nobody) and races it from its exec on
+# for RACE_S seconds with grant-probe: PTRACE_SEIZE, opening /proc/PID/mem
+# and pidfd_getfd, each in a loop of its own. Says what each race gave;
+# what the program started goes with it.
+race() {
+    local sudo=() root=() since said
+    if [ "$1" = --sudo ]; then
+        sudo=("${AS_SUDO[@]:1}") root=(--root)
+        shift
+    fi
+    since=$(start_time "$BASHPID")
+    said=$(env QT_QPA_PLATFORM=offscreen "${sudo[@]}" "$PROBE" race "$RACE_S" 0xe9 "$USER_ID" "${root[@]}" -- "$@")
+    # shellcheck disable=SC2046  # one pid a word
+    kill $(helper_pids "$since") 2>/dev/null
+    echo "$said"
 }
 
 # The kernel's start time of process PID, in clock ticks since boot.
@@ -640,16 +674,18 @@ run_cases() {
     # reaches the card, and its window appears only on the user's own
     # display: for each way to the rights, the card at pc-testdev's ports.
     local refused="attach refused: Operation not permitted"
-    local way title runner program reader conf port pre
+    local way title runner program reader conf port pre racer
+    local lost="PTRACE_SEIZE: refused; /proc/PID/mem: refused; pidfd_getfd: refused; the program ran ${RACE_S} s (tries: *)"
     for way in setuid setcap sudo setgid; do
         runner=("${AS_USER[@]}")
+        racer=()
         conf=("base = 0xe8" "port = direct")
         port=(--port direct)
         pre=()
         case $way in
         setuid) title="setuid-root copy" program=$WORK/bin/karvo-suid reader=$WORK/bin/karvo-read-suid ;;
         setcap) title="setcap copy" program=$WORK/bin/karvo-cap reader=$WORK/bin/karvo-read-cap ;;
-        sudo) title="through sudo" program=$PROGRAM reader=$READER runner=("${AS_SUDO[@]}") ;;
+        sudo) title="through sudo" program=$PROGRAM reader=$READER runner=("${AS_SUDO[@]}") racer=(--sudo) ;;
         setgid)
             title="set-group-ID iocard copy, Comedi on pc-testdev, user outside iocard"
             program=$WORK/bin/karvo-sgid reader=$WORK/bin/karvo-read-sgid
@@ -662,6 +698,13 @@ run_cases() {
         check "$title, karvo-read: nobody's ptrace attach is refused while it reads" \
             "the readouts under way: $refused; two seconds later: $refused" \
             "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- attach_reader "${runner[@]}" "$reader" "${port[@]}"
+        check "$title, the window, fs.suid_dumpable=1: a racer from the exec on loses for ${RACE_S} s (PTRACE_SEIZE, /proc/PID/mem, pidfd_getfd)" \
+            "$lost" \
+            "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- race "${racer[@]}" "$program" "${port[@]}"
+        check "$title, karvo-read, fs.suid_dumpable=1: a racer from the exec on loses for ${RACE_S} s (PTRACE_SEIZE, /proc/PID/mem, pidfd_getfd)" \
+            "$lost" \
+            "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- \
+            race "${racer[@]}" "$reader" "${port[@]}" --frames 0 --format raw -o /dev/null
         check "$title, no session bus known: the D-Bus helpers Qt starts and the keeper reach no port and hold no card" \
             "while the window is up: *dbus-daemon*, of which reach 0xe9: none, hold the card: none; after its end: *dbus-daemon*karvo-clipkeeper*, of which reach 0xe9: none, hold the card: none" \
             "${pre[@]}" with_testdev 5a 10 -- with_conf "${conf[@]}" -- helpers "${runner[@]}" "$program" "${port[@]}"
@@ -673,7 +716,6 @@ run_cases() {
         "/dev/comedi0: close-on-exec" \
         with_comedi with_conf "port = comedi:/dev/comedi0" -- \
         card_descriptor "${AS_USER[@]}" "$WORK/bin/karvo-sgid" --port comedi:/dev/comedi0
-    # Last: it detaches /dev/comedi0 for a while.
     check "Comedi, a device name with a newline and an escape, detached during a run: the fault names it quoted on one line" \
         "1 line(s) on stderr, the device's name quoted" \
         with_comedi with_testdev 5a 00 -- comedi_fault_name "${AS_IOCARD[@]}" "$READER"
@@ -707,7 +749,7 @@ comedi_fault_name() {
     sleep 0.5
     kill -TERM "$pid"
     wait "$pid"
-    comedi_config /dev/comedi0 8255 0xe8 >/dev/null 2>&1 || fail "attaching /dev/comedi0 again failed"
+    attach_comedi >/dev/null || fail "attaching /dev/comedi0 again failed"
     lines=$(grep -c '' "$dir/stderr")
     if grep -qF -- " through \"$dir/comedi\\n\\x1b[2J\" failed: " "$dir/stderr"; then
         shown=quoted

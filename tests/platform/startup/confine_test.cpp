@@ -1,10 +1,9 @@
 // A privileged start once its port is open: the environment cut down to
 // what names the display, the user and the language, every descriptor the
-// start-up opened closed but the card's lock, the process no longer
-// dumpable, and only platforms of the user's own display taken; the user's
-// own rights keep everything. ConfineRaisedStart runs in a forked child.
+// start-up opened closed but the card's lock, and only platforms of the
+// user's own display taken; the user's own rights keep everything.
+// ConfineRaisedStart runs in a forked child.
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,7 +75,7 @@ TEST(ConfinedEnvironment, KeepsOnlyWhatNamesNoCodeToLoad) {
 // Runs ConfineRaisedStart with rights of kind in a child, after opening a
 // descriptor of the start-up's own and setting two variables; the child's
 // exit code tells what was left: 1 the descriptor, 2 the loader's variable,
-// 4 the display lost, 8 the lock lost, 16 still dumpable (attachable).
+// 4 the display lost, 8 the lock lost.
 int ConfineInChild(STARTUP_RIGHTS_KIND kind, const std::string& lockFolder) {
     const pid_t child = fork();
     if (child == 0) {
@@ -101,7 +100,6 @@ int ConfineInChild(STARTUP_RIGHTS_KIND kind, const std::string& lockFolder) {
             locked = locked || (IsCardLockDescriptor(fd) && fcntl(fd, F_GETFD) != -1);
         }
         left |= locked ? 0 : 8;
-        left |= prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0 ? 16 : 0;
         _exit(left);
     }
     int status = 0;
@@ -117,7 +115,7 @@ TEST(ConfineRaisedStart, ClosesWhatTheStartOpenedAndCutsTheEnvironment) {
     const std::string dir = pattern;
     EXPECT_EQ(ConfineInChild(RIGHTS_SECURE_EXEC, dir), 0);
     EXPECT_EQ(ConfineInChild(RIGHTS_SUDO, dir), 0);
-    EXPECT_EQ(ConfineInChild(RIGHTS_OWN, dir), 1 | 2 | 16) << "the user's own rights keep everything";
+    EXPECT_EQ(ConfineInChild(RIGHTS_OWN, dir), 1 | 2) << "the user's own rights keep everything";
     unlink((dir + "/karvo-scan-0x2a0.lock").c_str());
     rmdir(dir.c_str());
 }

@@ -4,6 +4,7 @@
 // invoking user's ids with root out of reach while a port opened before
 // still works; and with raised rights, another port file refused.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -424,6 +425,60 @@ TEST_F(SudoDropTest, ASetgidStartLeavesItsGroup) {
         return "";
     });
     EXPECT_EQ(failure, "");
+}
+
+// Each start with borrowed rights ends the drop not dumpable, with every
+// user and group id the invoking user's; the user's own start (root that
+// started the program itself) stays dumpable. The order that leaves no
+// moment to attach is the real-kernel test's: here fs.suid_dumpable is
+// the machine's.
+TEST_F(SudoDropTest, BorrowedRightsEndNotDumpableTheUsersOwnStayDumpable) {
+    const struct {
+        const char* start;
+        uid_t uid[3];  // real, effective, saved before the drop
+        gid_t gid[3];
+        const char* sudoUid;
+        int dumpable;
+    } cases[] = {
+        {"root itself", {0, 0, 0}, {0, 0, 0}, nullptr, 1},
+        {"through sudo", {0, 0, 0}, {0, 0, 0}, "65534", 0},
+        {"setuid root", {65534, 0, 0}, {65534, 65534, 65534}, nullptr, 0},
+        {"setuid and setgid root", {65534, 0, 0}, {65534, 0, 0}, nullptr, 0},
+        {"setgid", {65534, 65534, 65534}, {65534, 0, 0}, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        const std::string failure = RunInChild([&]() -> std::string {
+            if (c.sudoUid != nullptr) {
+                setenv("SUDO_UID", c.sudoUid, 1);
+                setenv("SUDO_GID", c.sudoUid, 1);
+            } else {
+                unsetenv("SUDO_UID");
+            }
+            if (setresgid(c.gid[0], c.gid[1], c.gid[2]) != 0 || setresuid(c.uid[0], c.uid[1], c.uid[2]) != 0 ||
+                prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) {
+                return "could not act as such a start";
+            }
+            std::string message;
+            if (DropPrivileges(&message) != STARTUP_OK) {
+                return "DropPrivileges: " + message;
+            }
+            uid_t uid[3] = {};
+            gid_t gid[3] = {};
+            getresuid(&uid[0], &uid[1], &uid[2]);
+            getresgid(&gid[0], &gid[1], &gid[2]);
+            const uid_t user = c.sudoUid != nullptr ? 65534 : c.uid[0];
+            const gid_t group = c.sudoUid != nullptr ? 65534 : c.gid[0];
+            if (uid[0] != user || uid[1] != user || uid[2] != user || gid[0] != group || gid[1] != group ||
+                gid[2] != group) {
+                return "ids left: uid " + std::to_string(uid[1]) + "/" + std::to_string(uid[2]) + ", gid " +
+                       std::to_string(gid[1]) + "/" + std::to_string(gid[2]);
+            }
+            const int dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+            return dumpable == c.dumpable ? "" : "dumpable " + std::to_string(dumpable);
+        });
+        EXPECT_EQ(failure, "");
+    }
 }
 
 TEST_F(SudoDropTest, MalformedSudoIdsStopTheStart) {
