@@ -27,7 +27,11 @@ QByteArray PackClipboard(const QMimeData& mime) {
     for (const QString& format : mime.formats()) {
         if (format == QLatin1String("application/x-qt-image") || format.contains('\n')) continue;
         const QByteArray bytes = mime.data(format);
-        records += "data " + QByteArray::number(bytes.size()) + " " + format.toUtf8() + "\n" + bytes;
+        const QByteArray header = "data " + QByteArray::number(bytes.size()) + " " + format.toUtf8();
+        // A header the keeper refuses would lose the whole copy: such a
+        // format alone stays behind.
+        if (header.size() > RECORD_HEADER_MAX) continue;
+        records += header + "\n" + bytes;
     }
     return records;
 }

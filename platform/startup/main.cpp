@@ -16,11 +16,12 @@
 #include "app/karvo.h"
 #include "link/ppi.h"
 #include "platform/port/port_trace.h"
-#include "platform/win/resource.h"
+#include "platform/startup/karvo_options.h"
 #include "platform/startup/site.h"
 #include "platform/startup/startup.h"
 #include "platform/text/quote.h"
 #include "platform/win/program.h"
+#include "platform/win/resource.h"
 #include "platform/win/wintypes.h"
 #include "res/resources.h"
 
@@ -37,38 +38,9 @@ std::string ProgramName(const char* path) {
     return ShownName(slash ? slash + 1 : (path && *path ? path : "karvo"));
 }
 
-// The desktop entry's Exec line passes this option. A launcher sends the
-// program's error output where nobody reads it (the session's journal, a
-// log file), so such a start shows a failure in a box too; with a terminal
-// on stderr the line is read there, as from any other start. A script never
-// passes it, and so never waits on a box.
-constexpr const char* DESKTOP_OPTION = "--desktop";
-constexpr const char* DESKTOP_ACCEPTED = "--desktop alone, without a value";
-constexpr const char* DESKTOP_HELP = "the menu entry's start: failures in a box too";
-
 bool DesktopStart = false;   // from the desktop entry, no terminal on stderr
 bool RightsGivenUp = false;  // DropPrivileges and ConfineRaisedStart are done
 char* StartName = nullptr;   // argv[0], the only argument the platform sees
-
-bool IsDesktopOption(const char* arg) {
-    return std::strncmp(arg, DESKTOP_OPTION, std::strlen(DESKTOP_OPTION)) == 0 &&
-           (arg[std::strlen(DESKTOP_OPTION)] == '\0' || arg[std::strlen(DESKTOP_OPTION)] == '=');
-}
-
-// The program's own option beside the start-up options.
-int ParseKarvoOption(int argc, char** argv, int* i, void*, std::string* message) {
-    if (!IsDesktopOption(argv[*i])) {
-        return STARTUP_NOT_MINE;
-    }
-    std::string value;
-    return TakeOptionValue(argc, argv, i, DESKTOP_OPTION, nullptr, DESKTOP_ACCEPTED, &value, message);
-}
-
-std::string KarvoUsage(const char* programName) {
-    std::string text = StartupUsage(programName);
-    AppendUsageRow(&text, DESKTOP_OPTION, DESKTOP_HELP);
-    return text;
-}
 
 bool EnvironmentIsEmpty(const char* name) {
     const char* value = std::getenv(name);

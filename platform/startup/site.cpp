@@ -117,6 +117,8 @@ bool PortLineAllowed(const std::string& value, bool anyPort) {
            (IsComediPortForm(value) && ParseComediPortForm(value, &comedi));
 }
 
+}  // namespace
+
 // "key = value" lines, "#" to the end of a line is a comment. A key the
 // command line gives is not taken from the file, so its value there is
 // not judged either.
@@ -177,6 +179,8 @@ int ParseSettings(const std::string& path, const std::string& text, const SETTIN
     }
     return STARTUP_OK;
 }
+
+namespace {
 
 std::string RaisedBy(STARTUP_RIGHTS_KIND kind) {
     return kind == RIGHTS_SUDO ? "as root through sudo"

@@ -75,6 +75,14 @@ struct SETTINGS_READ {
 int ReadSiteSettings(const std::string& path, SITE_SETTINGS* site, std::string* message,
                      const SETTINGS_READ& how = SETTINGS_READ{});
 
+// The text of a settings file as ReadSiteSettings reads it once the file
+// proved to be an allowed owner's: only what the text sets is changed in
+// *site. path names the file in messages, which quote what a line says
+// only when quote (a file of the starting user's own). STARTUP_OK, or
+// STARTUP_CANNOT_OPEN with one line in *message naming the line.
+int ParseSettings(const std::string& path, const std::string& text, const SETTINGS_READ& how, bool quote,
+                  SITE_SETTINGS* site, std::string* message);
+
 // Takes the settings into the options where the command line did not give
 // them, with the file and line each came from (portSource, baseSource):
 // the user's file first, then the machine's (with raised rights only

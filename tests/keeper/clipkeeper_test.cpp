@@ -36,6 +36,17 @@ TEST(ClipKeeperRecords, APictureComesBackPixelForPixel) {
     EXPECT_EQ(back, picture);
 }
 
+TEST(ClipKeeperRecords, AFormatNameTooLongForTheKeeperStaysBehindAlone) {
+    QMimeData sent;
+    sent.setText("abc");
+    const QString longName = "application/x-" + QString(600, 'a');
+    sent.setData(longName, "def");
+    QMimeData kept;
+    ASSERT_TRUE(UnpackClipboard(PackClipboard(sent), &kept));
+    EXPECT_EQ(kept.formats(), QStringList{"text/plain"});
+    EXPECT_EQ(kept.text(), "abc");
+}
+
 TEST(ClipKeeperRecords, NothingToKeepGivesNoRecords) {
     const QMimeData empty;
     EXPECT_TRUE(PackClipboard(empty).isEmpty());
