@@ -12,6 +12,24 @@ need_tools python3
 
 x11() { python3 "$E2E_DIR/x11_client.py" "$@"; }
 
+# steady_screenshot WINDOW FILE: the window once two screenshots a moment
+# apart agree, so that a paint still under way on a loaded machine is not
+# taken for the picture.
+steady_screenshot() {
+    local tries
+    x11 screenshot "$1" "$2" || fail "no screenshot of $1"
+    for ((tries = 0; tries < 50; tries++)); do
+        sleep 0.1
+        x11 screenshot "$1" "$2.again" || fail "no screenshot of $1"
+        if cmp -s "$2" "$2.again"; then
+            rm -f "$2.again"
+            return
+        fi
+        mv "$2.again" "$2"
+    done
+    fail "the window did not stop changing for 5 s"
+}
+
 # shots NAME [ENV...]: the program started with the environment given and
 # 25 SingleScans; then $E2E_WORK/NAME-chC-fF in channel row C, focus F.
 shots() {
@@ -36,7 +54,7 @@ shots() {
         press "${keys[@]}" Return
         for f in 1 2 3; do
             press "alt+$f"
-            x11 screenshot "$WINDOW" "$E2E_WORK/$name-ch$ch-f$f" || fail "$name: no screenshot"
+            steady_screenshot "$WINDOW" "$E2E_WORK/$name-ch$ch-f$f"
         done
     done
     quit_by_menu
