@@ -1,18 +1,18 @@
-// The session file is put together in memory with libzip and written out
-// as one whole file (read/wholefile): "version", the "metadata" INI, and one
+// The session file is put together in memory as a zip archive
+// (read/ziparchive) and written out as one whole file (read/wholefile): "version", the "metadata" INI, and one
 // "analog-1-N-1" file of little-endian 32-bit floats per channel, named as
 // libsigrok 0.5 names them, so its session loader takes the file as its own.
 #include "read/session.h"
 
-#include <zip.h>
-
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "display/cformat.h"
 #include "export/textlines.h"
 #include "read/wholefile.h"
+#include "read/ziparchive.h"
 #include "signal/samples.h"
 
 namespace {
@@ -55,25 +55,6 @@ std::string ChannelFloats(const SESSION_CHANNEL& channel) {
     return bytes;
 }
 
-std::string ZipReason(zip_error_t* error) {
-    std::string reason = zip_error_strerror(error);
-    zip_error_fini(error);
-    return reason;
-}
-
-// Adds name holding the bytes of data, which must stay until the archive is closed.
-bool AddEntry(zip_t* archive, const char* name, const std::string& data) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    if (source == nullptr) {
-        return false;
-    }
-    if (zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(source);
-        return false;
-    }
-    return true;
-}
-
 // The archive's bytes, made in memory: nothing reaches the disk until the
 // whole file is in hand.
 bool BuildSession(const READ_OPTIONS& options, const uint16_t* ch1, const uint16_t* ch2, std::vector<char>* out,
@@ -89,42 +70,11 @@ bool BuildSession(const READ_OPTIONS& options, const uint16_t* ch1, const uint16
         names[k] = "analog-1-" + std::to_string(k + 1) + "-1";
     }
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = buffer != nullptr ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    if (archive == nullptr) {
-        if (buffer != nullptr) {
-            zip_source_free(buffer);
-        }
-        *reason = ZipReason(&error);
-        return false;
+    ZIP_MEMBER members[4] = {{"version", &version}, {"metadata", &metadata}};
+    for (int k = 0; k < count; ++k) {
+        members[2 + k] = ZIP_MEMBER{names[k].c_str(), &floats[k]};
     }
-    zip_source_keep(buffer);  // the bytes are read from it after the archive is closed
-    bool added = AddEntry(archive, "version", version) && AddEntry(archive, "metadata", metadata);
-    for (int k = 0; added && k < count; ++k) {
-        added = AddEntry(archive, names[k].c_str(), floats[k]);
-    }
-    if (!added || zip_close(archive) != 0) {
-        *reason = zip_error_strerror(zip_get_error(archive));
-        zip_discard(archive);
-        zip_source_free(buffer);
-        return false;
-    }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    bool read = zip_source_stat(buffer, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
-                zip_source_open(buffer) == 0;
-    if (read) {
-        out->resize(stat.size);
-        read = zip_source_read(buffer, out->data(), stat.size) == static_cast<zip_int64_t>(stat.size);
-        zip_source_close(buffer);
-    }
-    if (!read) {
-        *reason = zip_error_strerror(zip_source_error(buffer));
-    }
-    zip_source_free(buffer);
-    return read;
+    return MakeZipArchive(members, 2 + count, std::time(nullptr), out, reason);
 }
 
 }  // namespace

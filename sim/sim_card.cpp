@@ -94,9 +94,11 @@ void SimCardOut(void* card, uint16_t port, uint8_t value) {
     static_cast<SimCard*>(card)->Out(port, value);
 }
 
-bool SimCardPasses(void* card, const PORT_CLOCK_PASSES& run) {
+int SimCardPasses(void* card, const PORT_CLOCK_PASSES& run) {
     return static_cast<SimCard*>(card)->ClockPasses(run.portA, run.portB, run.low, run.high, run.first, run.end,
-                                             run.samples);
+                                                    run.samples)
+               ? PortClockAccesses(run)
+               : 0;
 }
 
 bool SimParseSignal(const std::string& name, SIM_SETTINGS* settings) {

@@ -59,4 +59,6 @@ private:
 // The card in the shape of the port seam's functions; card is a SimCard*.
 uint8_t SimCardIn(void* card, uint16_t port);
 void SimCardOut(void* card, uint16_t port, uint8_t value);
-bool SimCardPasses(void* card, const PORT_CLOCK_PASSES& run);
+// The run's accesses made (all of them, or 0 where the card leaves it to go
+// access by access).
+int SimCardPasses(void* card, const PORT_CLOCK_PASSES& run);

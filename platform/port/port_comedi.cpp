@@ -2,8 +2,11 @@
 // the four channel blocks with comedi_dio_config, each call of which makes
 // the kernel's 8255 driver write the chip a mode-0 control word; the last
 // call leaves the chip with the program's own. A read or write of port A, B
-// or C is one comedi_dio_bitfield2 of the 24 channels. A failure during a
-// run is a port fault, as for the port file, and a failed read gives 0x00.
+// or C is one comedi_dio_bitfield2 of the 24 channels, and a readout's run
+// of clock passes the same accesses as INSN_BITS instructions in lists of
+// comedi_do_insnlist: one system call for thousands of accesses. A failure
+// during a run is a port fault, as for the port file, and a failed read
+// gives 0x00.
 #include "platform/port/port_comedi.h"
 
 #include <comedilib.h>
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <sys/stat.h>
 
 #include "platform/port/port_fault.h"
@@ -23,6 +27,8 @@ constexpr int COMEDI_DEVICE_COUNT = 16;      // /dev/comedi0 to /dev/comedi15, t
 constexpr uint16_t PPI_CONTROL_OFFSET = 3;   // the control register, from the base
 constexpr uint8_t FAILED_READ_VALUE = 0x00;  // no ready bit, no data
 constexpr uint8_t UNREADABLE_VALUE = 0xFF;   // the control register, or a port beyond the card: the bus floats
+constexpr int LIST_MAX_INSNS = 65536;       // instructions the kernel takes in one list (its MAX_INSNS)
+constexpr unsigned BITS_SAMPLES = 2;        // an INSN_BITS instruction's data: the write mask, then the bits
 
 // The card's own base goes into comedi_config, as its jumpers set it.
 std::string AttachRemedy(uint16_t base) {
@@ -45,6 +51,9 @@ struct COMEDI_PORT {
     PPI_DIRECTIONS directions;
     bool directionsKnown = false;
     PORT_FAULT_LATCH fault;
+    // A run's instructions and their data, kept from run to run.
+    std::vector<comedi_insn> insns;
+    std::vector<lsampl_t> data;
 };
 
 COMEDI_PORT Open;
@@ -80,6 +89,77 @@ uint8_t ComediIn(void* context, uint16_t address) {
     }
     ReleasePortFault(&port->fault, false, address);
     return PpiPortRead(shift, bits);
+}
+
+// Sends the count instructions in lists the kernel takes; returns how many
+// ran. The kernel runs a list under the device's lock and gives no count
+// with an error, so whatever refuses an instruction refuses the list's
+// first: a list that fails counts as none run.
+int SendInsns(COMEDI_PORT* port, comedi_insn* insns, int count) {
+    int done = 0;
+    while (done < count) {
+        const int size = count - done < LIST_MAX_INSNS ? count - done : LIST_MAX_INSNS;
+        comedi_insnlist list{static_cast<unsigned>(size), insns + done};
+        const int ran = comedi_do_insnlist(port->device, &list);
+        if (ran <= 0) {
+            break;
+        }
+        done += ran < size ? ran : size;
+        if (ran < size) {
+            break;
+        }
+    }
+    return done;
+}
+
+// A run of clock passes on two of the chip's data ports as INSN_BITS
+// instructions, which write and read exactly as comedi_dio_bitfield2 does.
+// Returns the accesses made; the seam makes the rest (after a short
+// count, or a failure that each access then reports on its own).
+int ComediPasses(void* context, const PORT_CLOCK_PASSES& run) {
+    auto* port = static_cast<COMEDI_PORT*>(context);
+    unsigned shiftA = 0;
+    unsigned shiftB = 0;
+    const int count = PortClockAccesses(run);
+    if (count == 0 || !PpiPortShift(static_cast<uint16_t>(run.portA - port->base), &shiftA) ||
+        !PpiPortShift(static_cast<uint16_t>(run.portB - port->base), &shiftB)) {
+        return 0;
+    }
+    port->insns.resize(size_t(count));
+    port->data.resize(size_t(count) * BITS_SAMPLES);
+    int n = 0;
+    VisitClockAccesses(run, 0, count, [port, shiftA, &n](const PORT_CLOCK_ACCESS& access) {
+        const PPI_BITFIELD field = access.isOut ? PpiPortWrite(shiftA, access.value) : PPI_BITFIELD{0, 0};
+        lsampl_t* data = &port->data[size_t(n) * BITS_SAMPLES];
+        data[0] = field.writeMask;
+        data[1] = field.bits;
+        comedi_insn& insn = port->insns[size_t(n)];
+        insn = comedi_insn{};
+        insn.insn = INSN_BITS;
+        insn.n = BITS_SAMPLES;
+        insn.data = data;
+        insn.subdev = port->subdevice;
+        insn.chanspec = CR_PACK(0, 0, 0);
+        ++n;
+    });
+    const int done = SendInsns(port, port->insns.data(), count);
+    n = 0;
+    bool read = false;
+    VisitClockAccesses(run, 0, done, [port, shiftB, &n, &read](const PORT_CLOCK_ACCESS& access) {
+        if (!access.isOut) {
+            *access.sample = PpiPortRead(shiftB, port->data[size_t(n) * BITS_SAMPLES + 1]);
+            read = true;
+        }
+        ++n;
+    });
+    // The accesses that ran succeeded, as each would have on its own.
+    if (done > 0) {
+        ReleasePortFault(&port->fault, true, run.portA);
+    }
+    if (read) {
+        ReleasePortFault(&port->fault, false, run.portB);
+    }
+    return done;
 }
 
 bool WriteControlWord(COMEDI_PORT* port, uint8_t value) {
@@ -249,7 +329,7 @@ bool OpenComediPort(const COMEDI_PORT_FORM& form, uint16_t base, PORT_TRANSPORT*
     Open.name = QuotedName(*device);
     Open.fault = PORT_FAULT_LATCH{};
     QueryDirections(&Open);
-    *transport = PORT_TRANSPORT{ComediIn, ComediOut, &Open};
+    *transport = PORT_TRANSPORT{ComediIn, ComediOut, &Open, ComediPasses};
     return true;
 }
 
@@ -261,4 +341,6 @@ void CloseComediPort() {
     }
     Open.device = nullptr;
     Open.name.clear();
+    Open.insns = {};
+    Open.data = {};
 }

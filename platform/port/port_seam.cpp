@@ -20,3 +20,13 @@ void SetPortTransport(const PORT_TRANSPORT& transport) {
     }
     PortTransport = transport;
 }
+
+void PortClockPassesFrom(const PORT_CLOCK_PASSES& run, int done) {
+    VisitClockAccesses(run, done, PortClockAccesses(run), [](const PORT_CLOCK_ACCESS& access) {
+        if (access.isOut) {
+            PortOut(access.port, access.value);
+        } else {
+            *access.sample = PortIn(access.port);
+        }
+    });
+}

@@ -263,6 +263,25 @@ void TracedOut(void* /*context*/, uint16_t port, uint8_t value) {
     }
 }
 
+// A run that the wrapped transport takes whole or in part: the accesses it
+// made are recorded as they would be one by one, each read with what it
+// returned; the seam makes the rest through TracedIn and TracedOut.
+int TracedPasses(void* /*context*/, const PORT_CLOCK_PASSES& run) {
+    if (Trace.inner.passes == nullptr) {
+        return 0;
+    }
+    const int done = Trace.inner.passes(Trace.inner.context, run);
+    if (Trace.fd >= 0) {
+        VisitClockAccesses(run, 0, done, [](const PORT_CLOCK_ACCESS& access) {
+            Record(access.isOut, access.port, access.isOut ? access.value : static_cast<uint8_t>(*access.sample));
+        });
+    }
+    if (!Trace.pendingNote.empty()) {
+        RecordNote();
+    }
+    return done;
+}
+
 void FlushAtExit() {
     EndRun();
     FlushTrace();
@@ -436,7 +455,7 @@ bool OpenPortTrace(const std::string& path, const std::string& name, uint64_t li
     if (!ExitFlushRegistered) {
         ExitFlushRegistered = std::atexit(FlushAtExit) == 0;
     }
-    *traced = PORT_TRANSPORT{TracedIn, TracedOut, &Trace};
+    *traced = PORT_TRANSPORT{TracedIn, TracedOut, &Trace, TracedPasses};
     return true;
 }
 

@@ -15,7 +15,8 @@ constexpr uint64_t PORT_TRACE_LIMIT_DEFAULT = uint64_t{1} << 30;  // bytes, 1G
 constexpr uint64_t PORT_TRACE_LIMIT_MIN = 1024;                   // bytes: room for the closing line
 
 // Opens the trace file and returns in *traced a transport that passes each
-// access to inner and records it. name is the path as messages show it;
+// access to inner and records it; a run of clock passes goes to inner
+// whole where inner takes it, and each of its accesses is recorded. name is the path as messages show it;
 // limitBytes (at least PORT_TRACE_LIMIT_MIN) what the file may hold, its
 // closing line included. The file is never opened through a symbolic link,
 // an existing file is emptied only here, and a FIFO or pipe must have its

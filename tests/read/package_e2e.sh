@@ -165,9 +165,11 @@ depends() { dpkg-deb -f "${DEB[$1]}" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libcomedi0 qt6-qpa-plugins qt6-wayland; do
     depends karvo-scan | grep -qx "$lib" || fail "karvo-scan does not depend on $lib: $(depends karvo-scan | paste -sd ' ')"
 done
-for lib in libc6 libstdc++6 libcomedi0 libzip4; do
+for lib in libc6 libstdc++6 libcomedi0 libpng16-16 zlib1g; do
     depends karvo-read | grep -qx "$lib" || fail "karvo-read does not depend on $lib: $(depends karvo-read | paste -sd ' ')"
 done
+# The session file's container is karvo-read's own: no zip library.
+depends karvo-read | grep -qx libzip4 && fail "karvo-read depends on libzip4: $(depends karvo-read | paste -sd ' ')"
 # karvo-read needs no window system: neither Qt nor any X, Wayland or GL
 # library, in its package's dependencies or among the libraries it loads.
 WINDOW_LIBS='^(libqt|qt6-|libx11|libxcb|libxkb|libwayland|libgl|libegl|libopengl)'

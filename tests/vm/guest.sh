@@ -36,6 +36,8 @@ NO_RIGHTS="CapInh 0 CapPrm 0 CapEff 0 CapAmb 0"
 IOCARD_GID=$(getent group iocard | cut -d: -f3)  # comedilib's group of /dev/comedi*
 AS_IOCARD=(setpriv "--reuid=$USER_ID" "--regid=$USER_ID" "--groups=${IOCARD_GID:-none}")
 COMEDI_PROBLEM="not prepared"  # empty once the two Comedi devices are attached
+# shellcheck source=tests/vm/comedi_cost.sh
+. "$SRC/tests/vm/comedi_cost.sh"
 
 # --- the machine -------------------------------------------------------------
 
@@ -669,6 +671,7 @@ run_cases() {
     check "Comedi, pc-testdev, karvo-read: the chip's control register holds the program's 0x8b" \
         "exit 4; control register before 0x00, after 0x8b" \
         with_comedi with_testdev 5a 10 -- chip_control "${AS_IOCARD[@]}" "$READER" --port comedi:/dev/comedi0
+    comedi_cost_cases
 
     # No one attaches to a start with raised rights, nothing it starts
     # reaches the card, and its window appears only on the user's own
