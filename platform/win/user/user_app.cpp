@@ -101,6 +101,7 @@ void PlatformInit(int* argc, char** argv) {
         AppArgc = int(args.size());
         args.push_back(nullptr);
         new QApplication(AppArgc, args.data());  // lives until PlatformExit
+        ReleaseDisplayProbe();
         QCoreApplication::setApplicationName(QString::fromLatin1(DesktopName));  // the X class
         QApplication::setQuitOnLastWindowClosed(false);  // only EndDialog ends a dialog
         SetProgramIcon();

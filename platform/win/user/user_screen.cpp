@@ -191,6 +191,22 @@ int XftDpiOfResources(std::string_view resources) {
     return 0;
 }
 
+namespace {
+
+// The probe's connection to the X server, held until Qt has its own: an X
+// server that has no other client resets itself when the last one goes,
+// and refuses a client that comes meanwhile, as Qt's would.
+xcb_connection_t* HeldProbe = nullptr;
+
+void HoldProbe(xcb_connection_t* connection) {
+    if (HeldProbe) xcb_disconnect(HeldProbe);
+    HeldProbe = connection;
+}
+
+}  // namespace
+
+void ReleaseDisplayProbe() { HoldProbe(nullptr); }
+
 bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution) {
     const std::vector<std::string> platforms = ChosenPlatforms();
     if (!EnvironmentValue("QT_QPA_PLATFORM").empty() && !NamesAnInstalledPlatform(platforms, message)) {
@@ -217,8 +233,12 @@ bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution) {
         xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
         const bool opened = xcb_connection_has_error(connection) == 0;
         if (opened && resolution) *resolution = ResolutionOf(connection, screenNumber);
-        xcb_disconnect(connection);
-        if (opened) return true;
+        if (!opened) {
+            xcb_disconnect(connection);
+            continue;
+        }
+        HoldProbe(connection);
+        return true;
     }
     if (waylandWithoutPlugin && (display.empty() || !xcbChosen)) {
         *message = "cannot open a display: the Wayland display at " + QuotedName(socketTried) +

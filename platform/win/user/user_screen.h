@@ -25,6 +25,8 @@ int XftDpiOfResources(std::string_view resources);
 // with one line in *message (what went wrong and what to set) when it
 // cannot; *resolution is filled when an X display was opened.
 bool ProbeDisplay(std::string* message, SCREEN_RESOLUTION* resolution);
+// The X connection a successful probe holds goes, once Qt has its own.
+void ReleaseDisplayProbe();
 
 // PreparePlatform (program.h) is the program's way in: the probe above and
 // the scale of the screen it found.
