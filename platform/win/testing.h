@@ -69,6 +69,14 @@ bool GetHelpWindow(HELP_WINDOW_STATE* state);
 // program; stock objects not counted).
 int LiveGdiObjectCount();
 
+// Whether a bitmap is selected into a DC now.
+BOOL IsBitmapSelected(HBITMAP hBitmap);
+
+// Whether a DC on a window's pixels (a surface DC) shows its twin bitmap's
+// drawing instead of its own picture: the twin drew and was not copied back
+// whole. Asked before the DC goes.
+bool SurfaceSpoilt(HDC hdc);
+
 // Global memory blocks now allocated and not yet freed.
 int LiveGlobalBlockCount();
 

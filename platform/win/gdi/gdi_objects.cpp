@@ -228,7 +228,7 @@ void ReleaseGdiSelection(uintptr_t value) {
 
 // ---- counts --------------------------------------------------------------------
 
-int CountLiveGdiObjects() {
+int LiveGdiObjectCount() {
     int count = int(Table().dcs.size());
     for (const auto& entry : Table().objects) {
         count += entry.second.stock ? 0 : 1;
@@ -367,4 +367,3 @@ BOOL FreeClipboardBitmap(HBITMAP hBitmap) {
     return TRUE;
 }
 
-int LiveGdiObjectCount() { return CountLiveGdiObjects(); }

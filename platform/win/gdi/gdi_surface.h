@@ -23,16 +23,14 @@
 // else the program does with the two keeps their meaning (the twin takes
 // pixels of its own first), with one exception: where the twin drew and was
 // not copied back whole afterwards, the surface shows the twin's drawing
-// instead of what it showed before. SurfaceSpoilt tells so, before the DC
-// goes. The scope panel copies its bitmap whole, or makes none.
+// instead of what it showed before. The scope panel copies its bitmap
+// whole, or makes none, so its picture is always the one it composed.
 HDC CreateSurfaceDC(const PIXEL_PLANE& surface, bool twinsAllowed = false);
 BOOL DeleteSurfaceDC(HDC hdc);
-bool SurfaceSpoilt(HDC hdc);
 
 // The pixels behind a bitmap handle, rows packed (stride = width); false for
 // a bad handle.
 bool BitmapPixels(HBITMAP hBitmap, PIXEL_PLANE* plane);
-BOOL IsBitmapSelected(HBITMAP hBitmap);
 
 // The clipboard takes a bitmap: from then on only the clipboard deletes it
 // (on the next EmptyClipboard), and DeleteObject by the program is refused.
@@ -52,4 +50,3 @@ struct FONT_DESCRIPTION {
 // The description behind a font handle; false for a bad handle.
 bool FontDescriptionOf(HFONT hFont, FONT_DESCRIPTION* font);
 
-int CountLiveGdiObjects();

@@ -70,7 +70,7 @@ public:
 
     // The picture, for drawing or reading: from here on the window's image
     // is no longer taken to show it.
-    QImage& Backing() {
+    QImage& TakePictureIntoBacking() {
         if (inWindow_) {
             TakeBackFromWindow();
         }
@@ -183,7 +183,7 @@ protected:
         }
         enlarged_ = false;
         QPainter painter(this);
-        painter.drawImage(0, 0, Backing());
+        painter.drawImage(0, 0, TakePictureIntoBacking());
     }
     void focusInEvent(QFocusEvent* event) override {
         QWidget::focusInEvent(event);
@@ -412,7 +412,7 @@ DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* wind
     // the last picture there.
     const bool shownBefore = scale != 1 && button->WindowShowsLast(plane, area, scale);
     if (scale != 1) {
-        SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, PlaneOfImage(&button->Backing()));
+        SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, PlaneOfImage(&button->TakePictureIntoBacking()));
         // The owner may have changed or ended the window meanwhile.
         if ((button = ButtonOf(hwnd)) == nullptr || !button->isVisible()) return DRAWN_TO_PAINT;
     }
@@ -432,7 +432,7 @@ DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* wind
     } else {
         const bool changesOnly = shownBefore && now.bits == plane.bits && now.stridePx == plane.stridePx &&
                                  button->WindowKeptPicture(now);
-        button->Backing();  // fitted to the button's size, as the window system's painter would take it
+        button->TakePictureIntoBacking();  // fitted to the button's size, as the window system's painter would take it
         button->EnlargeIntoWindow(now, scale, changesOnly);
     }
     store->endPaint();
@@ -452,7 +452,7 @@ void SendDrawItem(HWND hwnd, UINT action) {
     OwnerDrawnButton* button = ButtonOf(hwnd);
     const WINDOW* window = FindWindowRecord(hwnd, WK_OWNERDRAW);
     if (!button || !window) return;
-    SendDrawItemOn(button, window, hwnd, action, PlaneOfImage(&button->Backing()));
+    SendDrawItemOn(button, window, hwnd, action, PlaneOfImage(&button->TakePictureIntoBacking()));
     // A focus or press change shows what the owner drew for it; it is no
     // exposure, so the owner is not asked for the whole picture again.
     if (action != ODA_DRAWENTIRE) ShowBacking(button);
@@ -489,7 +489,7 @@ QImage ImageOfPlane(const PIXEL_PLANE& plane) {
 
 const QImage* OwnerDrawnPicture(HWND hwnd) {
     OwnerDrawnButton* button = ButtonOf(hwnd);
-    return button ? &button->Backing() : nullptr;
+    return button ? &button->TakePictureIntoBacking() : nullptr;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
@@ -528,7 +528,7 @@ HDC GetDC(HWND hwnd) {
     WINDOW_DC record{hwnd, nullptr};
     PIXEL_PLANE surface;
     if (OwnerDrawnButton* button = ButtonOf(hwnd)) {
-        surface = PlaneOfImage(&button->Backing());
+        surface = PlaneOfImage(&button->TakePictureIntoBacking());
     } else {
         record.offscreen = std::make_unique<QImage>(ClientSize(hwnd), QImage::Format_RGB32);
         record.offscreen->fill(Qt::white);

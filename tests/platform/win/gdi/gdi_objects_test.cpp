@@ -318,7 +318,6 @@ TEST(GdiLiveCount, MakeSelectRestoreDeleteComesBackToWhereItWas) {
     const HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
     const HFONT font = CreateFont(12, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "helv");
     EXPECT_EQ(LiveGdiObjectCount(), live + 5);
-    EXPECT_EQ(CountLiveGdiObjects(), LiveGdiObjectCount());
 
     const HBITMAP oldBitmap = SelectObject(dc, bitmap);
     const HPEN oldPen = SelectObject(dc, pen);
