@@ -14,30 +14,7 @@
 need_tools weston wl-paste=wl-clipboard python3
 
 start_display
-RUNTIME="$E2E_WORK/runtime"
-mkdir -m 700 "$RUNTIME"
-SOCKET=karvo-e2e
-XDG_RUNTIME_DIR=$RUNTIME weston --backend=x11-backend.so --use-pixman --socket="$SOCKET" \
-    --idle-time=0 --width=1000 --height=700 >"$E2E_WORK/weston.log" 2>&1 &
-WESTON_PID=$!
-stop_weston() {
-    kill "$WESTON_PID" 2>/dev/null
-    wait "$WESTON_PID" 2>/dev/null
-}
-trap 'stop_weston; e2e_cleanup' EXIT
-waited=0
-until [ -S "$RUNTIME/$SOCKET" ] && grep -q 'launching.*desktop-shell' "$E2E_WORK/weston.log"; do
-    if ! kill -0 "$WESTON_PID" 2>/dev/null || [ "$waited" -ge $((E2E_TIMEOUT_S * 10)) ]; then
-        echo "SKIP: weston cannot start here: $(tail -n 3 "$E2E_WORK/weston.log" | tr '\n' ' ')"
-        exit "$E2E_SKIP"
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-done
-sleep 1  # the shell's panel
-
-# A command prefix: what follows runs on weston, with no X display.
-ON_WAYLAND=(env -u DISPLAY XDG_RUNTIME_DIR="$RUNTIME" WAYLAND_DISPLAY="$SOCKET")
+start_weston --use-pixman
 
 assert_no_key_held "before the program starts"
 # The protocol log goes apart from the error output that fail() shows.

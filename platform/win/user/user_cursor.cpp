@@ -2,10 +2,12 @@
 // for all its windows. A change goes to the display at once, as the program
 // sets the hourglass just before it keeps the user waiting, without
 // returning to its message loop, which would send it.
+#include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
 
 #include "platform/win/winapi.h"
 
@@ -28,11 +30,17 @@ const SYSTEM_CURSOR* SystemCursor(uintptr_t number) {
     return nullptr;
 }
 
-// Qt sends the change from its event loop; on X it is flushed now. (Qt
-// offers no such flush of its Wayland connection.)
+// Qt sends the change from its event loop; here it goes out now, on X as
+// on Wayland.
 void SendToDisplay() {
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         xcb_flush(x11->connection());
+        return;
+    }
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    if (auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))) {
+        wl_display_flush(display);
     }
 }
 
