@@ -55,6 +55,17 @@ public:
         if (OffTheClientArea(widget())) state.offscreen = true;
         return state;
     }
+
+    // Screen readers on the desktop also follow a control to its label.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        const WINDOW* label = FindWindowRecord(LabelOfControl(WindowOfWidget(widget())));
+        if ((match & QAccessible::Label) && label && label->widget) {
+            found.append({QAccessible::queryAccessibleInterface(label->widget.data()), QAccessible::Label});
+        }
+        return found;
+    }
 };
 
 class RadioAccessible : public ControlAccessible {

@@ -540,6 +540,12 @@ TEST(ControlNamesTest, ScreenReadersHearTheLabelsRolesAndPlacesOfTheControls) {
         EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), c.name);
         EXPECT_EQ(reader->role(), c.role);
         EXPECT_EQ(bool(reader->state().offscreen), c.offscreen);
+        const auto labels = reader->relations(QAccessible::Label);
+        const bool labelled = c.role != QAccessible::RadioButton && c.role != QAccessible::Graphic && *c.name;
+        ASSERT_EQ(labels.size(), labelled ? 1 : 0);
+        if (labelled) {
+            EXPECT_EQ(labels[0].first->text(QAccessible::Name).toStdString(), c.name);
+        }
     }
     DestroyWindow(hDlg);
     PumpMessages(0);
