@@ -33,8 +33,9 @@ const SYSTEM_CURSOR* SystemCursor(uintptr_t number) {
 // Qt sends the change from its event loop; here it goes out now, on X as
 // on Wayland.
 void SendToDisplay() {
+    // Qt's off-screen platform answers as X does, with no connection.
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_flush(x11->connection());
+        if (xcb_connection_t* connection = x11->connection()) xcb_flush(connection);
         return;
     }
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
