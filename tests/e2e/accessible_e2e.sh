@@ -3,7 +3,8 @@
 # session bus with its own accessibility bus: each list is named by the
 # static before it in the template, the focus buttons are radio buttons,
 # the export edit (right of the dialog) and the frame below it are not
-# showing, and the scope panel is named as the help page calls it.
+# showing, the scope panel is named as the help page calls it, and the
+# window is a frame named by its caption.
 . "$(dirname "$0")/lib.sh"
 
 need_tools dbus-daemon=dbus-daemon
@@ -33,6 +34,9 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_karvo --sim-state not-ready
 wait_main_window >/dev/null
 tree_read() { "$PY" "$E2E_DIR/atspi_tree.py" karvo-scan >"$E2E_WORK/tree" 2>"$E2E_WORK/tree.err" && grep -q 'check box | BitBlit' "$E2E_WORK/tree"; }
 wait_until "the program is not on the accessibility bus: $(cat "$E2E_WORK/tree.err" 2>/dev/null)" tree_read
+
+grep -qx '  frame | KARVO-Scan (Simulation) | visible showing' "$E2E_WORK/tree" ||
+    fail "the main window is not a frame named by its caption: $(sed -n 2p "$E2E_WORK/tree")"
 
 # The controls: the children of the window's first part, its client area
 # (the menu bar comes after it).

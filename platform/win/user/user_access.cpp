@@ -2,7 +2,8 @@
 // it: a list or edit control is named by the static before it in the
 // template, a radio-styled button is a radio button, a control that lies
 // wholly outside its dialog's client area is off the screen, and a control
-// with neither text nor label can be named by its template.
+// with neither text nor label can be named by its template. A dialog's
+// frame is a window, or a dialog of its owner, named by its caption.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -34,7 +35,7 @@ QString WithoutMnemonics(const QString& text) {
 
 // A control wholly outside its dialog's client area is never seen.
 bool OffTheClientArea(const QWidget* widget) {
-    const QWidget* client = widget->parentWidget();
+    const QWidget* client = widget->isWindow() ? nullptr : widget->parentWidget();
     return client && !widget->geometry().intersects(client->rect());
 }
 
@@ -158,6 +159,8 @@ QAccessibleInterface* ControlInterface(const QString& /*className*/, QObject* ob
         return qobject_cast<QAbstractButton*>(widget) ? new RadioAccessible(widget) : nullptr;
     case WK_COMBOBOX: return qobject_cast<QComboBox*>(widget) ? new ListAccessible(widget) : nullptr;
     case WK_EDIT: return qobject_cast<QPlainTextEdit*>(widget) ? new EditAccessible(widget) : nullptr;
+    case WK_DIALOG:  // a frame with its caption as its name, a dialog when it has an owner
+        return new ControlAccessible(widget, window->parent ? QAccessible::Dialog : QAccessible::Window);
     case WK_STATIC: return new ControlAccessible(widget, QAccessible::StaticText);
     case WK_OWNERDRAW: return new ControlAccessible(widget, QAccessible::Graphic);
     default: return nullptr;

@@ -490,7 +490,8 @@ TEST_F(ControlsTest, AStaticShowingATextAgainShowsTheSamePixels) {
 // What a screen reader is told: the statics just before a run of lists and
 // edits name them in turn (the last statics the last controls), a radio
 // button is one, a control outside the client area is off the screen, and
-// a template can name a control that has no label.
+// a template can name a control that has no label; a frame is a window,
+// or a dialog of its owner.
 enum : int { ID_NAMED_A = 40, ID_NAMED_B, ID_NAMED_C, ID_NAMED_D, ID_NAMED_EDIT, ID_NAMED_RADIO, ID_NAMED_PANEL };
 const CONTROL_TEMPLATE NamedControls[] = {
     {-1, "STATIC", CHILD | SS_LEFT, "Far", 4, 4, 30, 8},
@@ -547,6 +548,18 @@ TEST(ControlNamesTest, ScreenReadersHearTheLabelsRolesAndPlacesOfTheControls) {
             EXPECT_EQ(labels[0].first->text(QAccessible::Name).toStdString(), c.name);
         }
     }
+    // The frames: a window named by its caption, and a dialog of its owner.
+    const HWND hOwned = CreateDialog(RegisterModule(&NamedResources), "NAMED", hDlg, RecordingProc);
+    ASSERT_NE(hOwned, nullptr);
+    PumpMessages(20);
+    for (const auto& [frame, role] : {std::pair{hDlg, QAccessible::Window}, std::pair{hOwned, QAccessible::Dialog}}) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(FindWindowRecord(frame)->widget.data());
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->role(), role);
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "Named");
+        EXPECT_FALSE(reader->state().offscreen);
+    }
+    DestroyWindow(hOwned);
     DestroyWindow(hDlg);
     PumpMessages(0);
 }
