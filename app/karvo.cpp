@@ -7,6 +7,7 @@
 #include "app/maindlg.h"
 #include "app/portfault.h"
 #include "export/errorbox.h"
+#include "link/scope.h"
 #include "platform/port/port_fault.h"
 #include "platform/win/winapi.h"
 #include "signal/samples.h"
@@ -28,6 +29,17 @@ static_assert(DATA_BLOCK_BYTES >= SAMPLE_COUNT * sizeof(POINT));
 
 // "helv" at 12 pixels high and 7 wide, every other attribute the default.
 HFONT CreateDialogFont() { return CreateFont(12, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "helv"); }
+
+// The hourglass while the instrument keeps the user waiting, the pointer of
+// before once the wait is over.
+void ShowWaitSign(BOOL waiting) {
+    static HCURSOR hCursorBefore = nullptr;
+    if (waiting) {
+        hCursorBefore = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    } else {
+        SetCursor(hCursorBefore);
+    }
+}
 
 void ReleaseBlock(HGLOBAL hBlock, bool locked) {
     if (hBlock) {
@@ -79,7 +91,9 @@ int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
 
         // A failing port file or trace is told in a box while the dialog runs.
         SetPortFaultHandler(ShowPortFault);
+        SetWaitSign(ShowWaitSign);
         RunDialog(nullptr, MainDlgProc, MAIN_DIALOG);
+        SetWaitSign(nullptr);
         SetPortFaultHandler(nullptr);
         ForgetPortFaults();
 

@@ -13,6 +13,24 @@ namespace {
 
 uint32_t TimedOutWaitsMs = 0;  // the waits that ran out since the program started, added up
 
+WAIT_SIGN WaitSign = nullptr;
+bool WaitSignUp = false;
+bool InRequest = false;  // the sign stays up from one sequence of a request to the next
+
+void RaiseWaitSign() {
+    if (!WaitSignUp && WaitSign) {
+        WaitSignUp = true;
+        WaitSign(TRUE);
+    }
+}
+
+void LowerWaitSign() {
+    if (WaitSignUp) {
+        WaitSignUp = false;
+        WaitSign(FALSE);
+    }
+}
+
 constexpr int READOUT_PASSES = 8193;  // passes 0..8192: the instrument needs the extra one
 constexpr int CH1_END_PASS = 2048;    // odd passes below this carry channel 1
 constexpr int CH2_END_PASS = 4096;    // odd passes from CH1_END_PASS below this carry channel 2
@@ -25,6 +43,9 @@ uint16_t PortC() { return static_cast<uint16_t>(PpiBase + PPI_PORT_C); }
 // precomputed deadline would wrap too and end the wait at its first check.
 bool TimedOut(uint32_t startMs) {
     const uint32_t waitedMs = ElapsedMs() - startMs;
+    if (waitedMs >= WAIT_SIGN_AFTER_MS) {
+        RaiseWaitSign();
+    }
     if (waitedMs < READY_TIMEOUT_MS) {
         return false;
     }
@@ -83,6 +104,9 @@ void ReadScopeMemory() {
     ClockPasses(CH2_END_PASS, READOUT_PASSES, nullptr);
 
     SetControlLine(LINE_ENABLE, 0);
+    if (!InRequest) {
+        LowerWaitSign();
+    }
 }
 
 void ClockScopeReset() {
@@ -102,6 +126,9 @@ void ClockScopeReset() {
     }
 
     SetControlLine(LINE_ENABLE, 0);
+    if (!InRequest) {
+        LowerWaitSign();
+    }
 }
 
 namespace {
@@ -122,8 +149,11 @@ BOOL RunTwiceIfReady(void (*sequence)()) {
     if (IsScopeReady() == 0) {
         return FALSE;
     }
+    InRequest = true;
     sequence();
     sequence();
+    InRequest = false;
+    LowerWaitSign();
     WaitsAfterRequest = ReadyWaitsTimedOut;
     WaitedMsAfterRequest = TimedOutWaitsMs;
     return TRUE;
@@ -135,6 +165,11 @@ BOOL RunTwiceIfReady(void (*sequence)()) {
 BOOL AcquireScan() { return RunTwiceIfReady(ReadScopeMemory); }
 
 BOOL AcquireReset() { return RunTwiceIfReady(ClockScopeReset); }
+
+void SetWaitSign(WAIT_SIGN sign) {
+    LowerWaitSign();
+    WaitSign = sign;
+}
 
 BOOL LastRequestTimedOut() { return WaitsAfterRequest != WaitsBeforeRequest; }
 

@@ -10,6 +10,17 @@
 // Longest wait for the instrument's status in one sequence, in milliseconds.
 constexpr uint32_t READY_TIMEOUT_MS = 2000;
 
+// A wait for the instrument that has lasted this long raises the wait sign,
+// in milliseconds: far longer than an answering instrument keeps a readout
+// waiting, so that AutoScan's readouts do not flicker it.
+constexpr uint32_t WAIT_SIGN_AFTER_MS = 100;
+
+// The sign that the user is kept waiting (the hourglass), given TRUE when a
+// wait has lasted WAIT_SIGN_AFTER_MS and FALSE once the request it belongs
+// to (or the sequence called on its own) ends. nullptr: no sign, as at start.
+typedef void (*WAIT_SIGN)(BOOL waiting);
+void SetWaitSign(WAIT_SIGN sign);
+
 // Sequences whose wait for the instrument ran out since the program
 // started: readouts that went on to store whatever port B showed, resets the
 // instrument never answered.

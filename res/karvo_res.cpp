@@ -80,9 +80,15 @@ const CONTROL_TEMPLATE AboutControls[] = {
     {ID_UNUSED, "STATIC", CENTRED_TEXT, "Die Entwickler von KARVO-Scan", 8, 92, 177, 12},
 };
 
+// The panel is named as the help page calls it.
+const CONTROL_NAME MainControlNames[] = {
+    {IDC_PANEL, "Bildschirm"},
+};
+
 const DIALOG_TEMPLATE MainDialog = {
     "KARVO", MAIN_DIALOG_STYLE, 37, 35, 364, 258, "KARVO-Scan", "MENU_1",
     8, "MS Sans Serif", MainControls, int(std::size(MainControls)),
+    MainControlNames, int(std::size(MainControlNames)),
 };
 
 const DIALOG_TEMPLATE AboutDialog = {

@@ -15,6 +15,13 @@ struct CONTROL_TEMPLATE {
     int16_t cx, cy;     // dialog units
 };
 
+// The name a screen reader gives a control that has neither a text nor a
+// label before it to be named by (the scope panel).
+struct CONTROL_NAME {
+    int id;
+    LPCSTR name;        // UTF-8
+};
+
 struct DIALOG_TEMPLATE {
     LPCSTR name;        // "KARVO", "OVER"
     DWORD style;
@@ -26,6 +33,8 @@ struct DIALOG_TEMPLATE {
     LPCSTR fontName;
     const CONTROL_TEMPLATE* controls;
     int controlCount;   // controls in template order = creation and tab order
+    const CONTROL_NAME* controlNames = nullptr;
+    int controlNameCount = 0;
 };
 
 // A menu is a list of popups, each a list of items. An item with id 0 and

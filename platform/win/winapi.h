@@ -61,6 +61,17 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 UINT SetTimer(HWND hwnd, UINT idEvent, UINT elapseMs, TIMERPROC timerProc);
 BOOL KillTimer(HWND hwnd, UINT idEvent);
 
+// The system's pointers, named by number as LoadCursor(nullptr, ...) takes them.
+inline const LPCSTR IDC_ARROW = reinterpret_cast<LPCSTR>(uintptr_t{32512});
+inline const LPCSTR IDC_WAIT = reinterpret_cast<LPCSTR>(uintptr_t{32514});  // the hourglass
+// A system pointer (nullptr for another instance or an unknown name).
+HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name);
+// The pointer over every window of the program from now on, shown at once
+// even while the program keeps the user waiting; nullptr hides it. Returns
+// the one before (the arrow at first). The arrow lets each control show
+// its own pointer again.
+HCURSOR SetCursor(HCURSOR hCursor);
+
 int MessageBox(HWND hWndOwner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data);
 

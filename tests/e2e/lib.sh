@@ -23,11 +23,16 @@ E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/karvo-e2e.XXXXXX")
 export XDG_CONFIG_HOME="$E2E_WORK/config"
 XVFB_PID=""
 KARVO_PID=""
+WESTON_PID=""
 
 e2e_cleanup() {
     if [ -n "$KARVO_PID" ] && kill -0 "$KARVO_PID" 2>/dev/null; then
         kill "$KARVO_PID" 2>/dev/null
         wait "$KARVO_PID" 2>/dev/null
+    fi
+    if [ -n "$WESTON_PID" ]; then
+        kill "$WESTON_PID" 2>/dev/null
+        wait "$WESTON_PID" 2>/dev/null
     fi
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
@@ -76,6 +81,29 @@ start_display() {
 }
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# start_weston ARG...: weston on the private X display, with the arguments
+# given after the test's defaults. Its X11 back end brings the seat with a
+# keyboard that the clipboard needs and xdotool drives (the headless back
+# end has none). Sets ON_WAYLAND, a command prefix that runs what follows on
+# weston with no X display. Skips the test where weston cannot start.
+start_weston() {
+    local runtime="$E2E_WORK/runtime" socket=karvo-e2e waited=0
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --socket="$socket" \
+        --idle-time=0 --width=1000 --height=700 "$@" >"$E2E_WORK/weston.log" 2>&1 &
+    WESTON_PID=$!
+    until [ -S "$runtime/$socket" ] && grep -q 'launching.*desktop-shell' "$E2E_WORK/weston.log"; do
+        if ! kill -0 "$WESTON_PID" 2>/dev/null || [ "$waited" -ge $((E2E_TIMEOUT_S * 10)) ]; then
+            echo "SKIP: weston cannot start here: $(tail -n 3 "$E2E_WORK/weston.log" | tr '\n' ' ')"
+            exit "$E2E_SKIP"
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    sleep 1  # the shell's panel
+    ON_WAYLAND=(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket")
+}
 
 # Prints the names of the keys held down on the display, one a line.
 keys_held() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # On Wayland: weston on a private Xvfb, and the program on it with DISPLAY
 # unset, on Qt's own choice of platform. The window's app id is
-# "karvo-scan", its size is fixed (minimum = maximum), the message box is a
-# child of the main window, and both copies, the text (with its table as
+# "karvo-scan", its size is fixed (minimum = maximum), the message box and
+# the about box are children of the main window that give the keyboard back
+# to it when they close, and both copies, the text (with its table as
 # HTML) and the picture (as image/png and image/bmp), are read with
 # wl-paste while the program runs.
 # The protocol the program speaks is read from Wayland's own debug output.
@@ -10,10 +11,8 @@
 
 need_tools weston wl-paste=wl-clipboard python3
 
-. "$E2E_DIR/weston_lib.sh"
-
 start_display
-start_weston --use-pixman --width=1000 --height=700
+start_weston --use-pixman
 
 assert_no_key_held "before the program starts"
 # The protocol log goes apart from the error output that fail() shows.
@@ -68,12 +67,37 @@ assert struct.unpack("<ii", bmp[18:26]) in ((534, 344), (534, -344)), struct.unp
 EOF
 kill -0 "$KARVO_PID" 2>/dev/null || fail "the program ended while its copies were read"
 
-# Last, as weston gives the keyboard back to no window when a box closes.
+# The boxes, last. After each the keyboard is the main window's again,
+# with no click, and its next key reaches it: SingleScan with the RFR lamp
+# dark brings the stop box, a child of the main window, and so does the
+# about box; after the about box SingleScan's key brings the stop box once
+# more.
 wait_until "the keyboard did not come back to the program after wl-paste" keyboard_back
-# SingleScan with the RFR lamp dark: the stop box, a child of the main window.
-press alt+s
-wait_until "no message box on weston" said "set_parent($main)"
-press Return
-wait_until "the message box did not close" said 'xdg_toplevel@[0-9]*\.destroy('
+main_xdg=$(grep -o "xdg_surface@[0-9]*\.get_toplevel(new id $main)" "$WIRE" | head -n 1 | sed 's/\..*//')
+main_surface=$(grep -o "get_xdg_surface(new id $main_xdg, wl_surface@[0-9]*)" "$WIRE" | head -n 1 | sed 's/.*, //; s/)//')
+[ -n "$main_surface" ] || fail "no surface of the main window $main in the protocol log"
+keyboard_on_main() {
+    grep -o 'wl_keyboard@[0-9]*\.\(enter([0-9]*, wl_surface@[0-9]*\|leave\)' "$WIRE" | tail -n 1 |
+        grep -q "enter([0-9]*, $main_surface\$"
+}
+count() { grep -c "$1" "$WIRE"; }
+more_than() { [ "$(count "$1")" -gt "$2" ]; }
+# box_by WHAT KEY...: the keys bring a box up (WHAT), Return closes it, and
+# the keyboard comes back to the main window.
+box_by() {
+    local what=$1 boxes closed
+    shift
+    boxes=$(count "set_parent($main)")
+    closed=$(count 'xdg_toplevel@[0-9]*\.destroy(')
+    for key in "$@"; do press "$key"; done
+    wait_until "no $what on weston" more_than "set_parent($main)" "$boxes"
+    press Return
+    wait_until "the $what did not close" more_than 'xdg_toplevel@[0-9]*\.destroy(' "$closed"
+    wait_until "the keyboard did not come back to the main window after the $what closed" keyboard_on_main
+}
+box_by "stop box" alt+s
+box_by "about box" alt+h i Return
+box_by "stop box after the about box" alt+s
+kill -0 "$KARVO_PID" 2>/dev/null || fail "the program ended after its boxes"
 
 echo "PASS"

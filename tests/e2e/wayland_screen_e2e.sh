@@ -11,7 +11,6 @@ RENDERER=${2:?renderer: pixman or gl}
 SCALE=${3:?output scale: 1 or 2}
 
 need_tools weston weston-screenshooter=weston wl-paste=wl-clipboard python3
-. "$E2E_DIR/weston_lib.sh"
 
 start_display -screen 0 2500x1900x24
 renderer_option=()

@@ -10,10 +10,14 @@
   x11_client.py screenshot WINDOW FILE  writes WINDOW's whole picture to FILE:
                                         a line "WIDTH HEIGHT", then the pixels
                                         row by row, little-endian 0x00RRGGBB
+  x11_client.py cursor                  prints the pointer's shape as XFixes
+                                        gives it: "NAME WIDTHxHEIGHT CRC" of
+                                        its pixels (NAME "-" when it has none)
 """
 import ctypes
 import ctypes.util
 import sys
+import zlib
 
 x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -99,6 +103,31 @@ def screenshot(display, window, path):
         out.write(b"%d %d\n" % (width, height) + bytes(pixels))
 
 
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def cursor(display):
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+    xfixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    major, minor = ctypes.c_int(5), ctypes.c_int(0)
+    if not xfixes.XFixesQueryVersion(display, ctypes.byref(major), ctypes.byref(minor)):
+        sys.exit("the display has no XFixes")
+    image = xfixes.XFixesGetCursorImage(display)
+    if not image:
+        sys.exit("XFixes gives no pointer image")
+    shape = image.contents
+    pixels = [shape.pixels[i] & 0xFFFFFFFF for i in range(shape.width * shape.height)]
+    name = (shape.name or b"").decode() or "-"
+    crc = zlib.crc32(b"".join(p.to_bytes(4, "little") for p in pixels))
+    print(f"{name} {shape.width}x{shape.height} {crc:08x}")
+
+
 def main(command, *args):
     display = x11.XOpenDisplay(None)
     if not display:
@@ -115,6 +144,8 @@ def main(command, *args):
         check_panel(display, int(args[0]), int(args[1]), int(args[2]))
     elif command == "screenshot":
         screenshot(display, int(args[0]), args[1])
+    elif command == "cursor":
+        cursor(display)
     else:
         sys.exit(f"unknown command {command}")
     x11.XSync(display, 0)

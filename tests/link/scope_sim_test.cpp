@@ -191,6 +191,58 @@ TEST_F(ScopeSimTest, HungInstrumentMakesTheResetClockUntilTheLimit) {
     ExpectNoFaults();
 }
 
+// The wait sign: raised once a wait has lasted WAIT_SIGN_AFTER_MS, lowered
+// once at the end of the request (or of a sequence called on its own),
+// never for an instrument that answers or is not ready.
+struct SIGN_CALL {
+    BOOL waiting;
+    uint32_t atMs;  // the virtual clock when the sign was given
+};
+std::vector<SIGN_CALL> SignCalls;
+VIRTUAL_CLOCK* SignClock = nullptr;
+void RecordSign(BOOL waiting) { SignCalls.push_back({waiting, SignClock->now}); }
+
+TEST_F(ScopeSimTest, WaitSignIsUpWhileTheInstrumentKeepsTheUserWaiting) {
+    enum REQUEST { SCAN, RESET, ONE_READOUT };
+    const struct {
+        SIM_STATE state;
+        REQUEST request;
+        bool signGiven;
+        uint32_t loweredAtMs;  // the second wait's end (the first's for one readout)
+    } cases[] = {
+        {SIM_STATE_READY, SCAN, false, 0},
+        {SIM_STATE_READY, RESET, false, 0},
+        {SIM_STATE_NOT_READY, SCAN, false, 0},
+        {SIM_STATE_STUCK, SCAN, true, 2 * (1 + READY_TIMEOUT_MS)},
+        {SIM_STATE_HUNG, RESET, true, 2 * (1 + READY_TIMEOUT_MS)},
+        {SIM_STATE_STUCK, ONE_READOUT, true, 1 + READY_TIMEOUT_MS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << ", request " << c.request);
+        VIRTUAL_CLOCK clock;
+        clock.stepMs = c.signGiven ? 1 : 0;  // an answering instrument takes no time
+        clock.Install();
+        SignClock = &clock;
+        SignCalls.clear();
+        SetWaitSign(RecordSign);
+        Attach(Settings(SIM_SIGNAL_RAMP, c.state));
+        if (c.request == SCAN) AcquireScan();
+        if (c.request == RESET) AcquireReset();
+        if (c.request == ONE_READOUT) ReadScopeMemory();
+        SetWaitSign(nullptr);
+        if (!c.signGiven) {
+            EXPECT_TRUE(SignCalls.empty());
+            continue;
+        }
+        ASSERT_EQ(SignCalls.size(), 2u);
+        EXPECT_EQ(SignCalls[0].waiting, TRUE);
+        EXPECT_EQ(SignCalls[0].atMs, 1 + WAIT_SIGN_AFTER_MS);  // the start reading, then one per ms
+        EXPECT_EQ(SignCalls[1].waiting, FALSE);
+        EXPECT_EQ(SignCalls[1].atMs, c.loweredAtMs);
+        RestorePortAndClock();
+    }
+}
+
 TEST_F(ScopeSimTest, CardAtAnotherBase) {
     SIM_SETTINGS settings = Settings(SIM_SIGNAL_RAMP, SIM_STATE_READY);
     settings.base = 0xD010;

@@ -265,10 +265,12 @@ HWND BuildDialog(HINSTANCE hInstance, LPCSTR templateName, HWND hWndOwner, DLGPR
     }
     ShowWindowText(hDlg);
 
+    InstallControlInterfaces();
     for (int i = 0; i < dialog->controlCount; ++i) {
         HWND control = CreateControl(hDlg, client, dialog->controls[i]);
         if (control) FindWindowRecord(hDlg)->children.push_back(control);
     }
+    NameControlsOfTemplate(hDlg, *dialog);
 
     // Escape is the Cancel command and Enter the default button's, wherever
     // the focus is inside the dialog.

@@ -100,6 +100,14 @@ void ShowWindowText(HWND hwnd);  // puts the record's text on the widget
 void ChooseListRow(HWND hwndCombo, int index);
 void ClickButton(HWND hwndButton);
 
+// What screen readers are told of controls (user_access.cpp): the
+// interfaces are installed before the first control is made, the names a
+// template gives once its controls are. A list or edit control is named by
+// the static this gives (nullptr when none).
+void InstallControlInterfaces();
+void NameControlsOfTemplate(HWND hDlg, const DIALOG_TEMPLATE& dialog);
+HWND LabelOfControl(HWND hwnd);
+
 // Owner-drawn buttons (user_ownerdraw.cpp).
 QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent);
 // A widget of the same window lies above part of widget, or widget or one

@@ -7,12 +7,14 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -483,6 +485,83 @@ TEST_F(ControlsTest, AStaticShowingATextAgainShowsTheSamePixels) {
     SetWindowText(Item(ID_TEXT), "Ar. Mittelwert: 1.23 Volt");
     PumpMessages(20);
     EXPECT_EQ(PixelsUnder(Item(ID_TEXT)), first);
+}
+
+// What a screen reader is told: the statics just before a run of lists and
+// edits name them in turn (the last statics the last controls), a radio
+// button is one, a control outside the client area is off the screen, and
+// a template can name a control that has no label; a frame is a window,
+// or a dialog of its owner.
+enum : int { ID_NAMED_A = 40, ID_NAMED_B, ID_NAMED_C, ID_NAMED_D, ID_NAMED_EDIT, ID_NAMED_RADIO, ID_NAMED_PANEL };
+const CONTROL_TEMPLATE NamedControls[] = {
+    {-1, "STATIC", CHILD | SS_LEFT, "Far", 4, 4, 30, 8},
+    {-1, "STATIC", CHILD | SS_LEFT, "&Near && close", 40, 4, 30, 8},
+    {ID_NAMED_A, "COMBOBOX", CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, "", 4, 14, 40, 60},
+    {-1, "STATIC", CHILD | SS_LEFT, "Left", 4, 30, 30, 8},
+    {-1, "STATIC", CHILD | SS_LEFT, "Right", 40, 30, 30, 8},
+    {ID_NAMED_B, "COMBOBOX", CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, "", 4, 40, 30, 60},
+    {ID_NAMED_C, "EDIT", CHILD | WS_TABSTOP | ES_MULTILINE, "", 40, 40, 30, 12},
+    {ID_NAMED_D, "COMBOBOX", CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, "", 80, 40, 30, 60},
+    {ID_NAMED_RADIO, "BUTTON", CHILD | BS_AUTORADIOBUTTON, "&1", 4, 60, 16, 12},
+    {ID_NAMED_EDIT, "EDIT", CHILD | WS_TABSTOP | ES_MULTILINE, "", 300, 4, 60, 60},
+    {ID_NAMED_PANEL, "BUTTON", CHILD | BS_OWNERDRAW, "Button", 100, 60, 60, 30},
+};
+const CONTROL_NAME NamedControlNames[] = {{ID_NAMED_PANEL, "Panel"}};
+const DIALOG_TEMPLATE NamedDialog = {
+    "NAMED", WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 200, 100, "Named", nullptr, 8, "MS Sans Serif",
+    NamedControls, int(std::size(NamedControls)), NamedControlNames, int(std::size(NamedControlNames)),
+};
+const DIALOG_TEMPLATE* const NamedDialogs[] = {&NamedDialog};
+const MODULE_RESOURCES NamedResources = {"NAMED", NamedDialogs, 1, nullptr, 0};
+
+TEST(ControlNamesTest, ScreenReadersHearTheLabelsRolesAndPlacesOfTheControls) {
+    const HWND hDlg = CreateDialog(RegisterModule(&NamedResources), "NAMED", nullptr, RecordingProc);
+    ASSERT_NE(hDlg, nullptr);
+    PumpMessages(20);
+    const struct {
+        int id;
+        const char* name;
+        QAccessible::Role role;
+        bool offscreen;
+    } cases[] = {
+        {ID_NAMED_A, "Near & close", QAccessible::ComboBox, false},  // the nearer of two labels
+        {ID_NAMED_B, "Left", QAccessible::ComboBox, false},          // two labels over three controls
+        {ID_NAMED_C, "Right", QAccessible::EditableText, false},
+        {ID_NAMED_D, "", QAccessible::ComboBox, false},
+        {ID_NAMED_RADIO, "1", QAccessible::RadioButton, false},
+        {ID_NAMED_EDIT, "", QAccessible::EditableText, true},        // right of the client area
+        {ID_NAMED_PANEL, "Panel", QAccessible::Graphic, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const WINDOW* control = FindWindowRecord(GetDlgItem(hDlg, c.id));
+        ASSERT_NE(control, nullptr);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control->widget.data());
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(reader->role(), c.role);
+        EXPECT_EQ(bool(reader->state().offscreen), c.offscreen);
+        const auto labels = reader->relations(QAccessible::Label);
+        const bool labelled = c.role != QAccessible::RadioButton && c.role != QAccessible::Graphic && *c.name;
+        ASSERT_EQ(labels.size(), labelled ? 1 : 0);
+        if (labelled) {
+            EXPECT_EQ(labels[0].first->text(QAccessible::Name).toStdString(), c.name);
+        }
+    }
+    // The frames: a window named by its caption, and a dialog of its owner.
+    const HWND hOwned = CreateDialog(RegisterModule(&NamedResources), "NAMED", hDlg, RecordingProc);
+    ASSERT_NE(hOwned, nullptr);
+    PumpMessages(20);
+    for (const auto& [frame, role] : {std::pair{hDlg, QAccessible::Window}, std::pair{hOwned, QAccessible::Dialog}}) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(FindWindowRecord(frame)->widget.data());
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->role(), role);
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "Named");
+        EXPECT_FALSE(reader->state().offscreen);
+    }
+    DestroyWindow(hOwned);
+    DestroyWindow(hDlg);
+    PumpMessages(0);
 }
 
 }  // namespace

@@ -167,6 +167,29 @@ TEST_F(ServicesTest, TheShownModelessDialogIsTheActiveWindow) {
     EXPECT_EQ(GetActiveWindow(), hDlg);
 }
 
+// The system's pointers: the hourglass is over every window of the program
+// until the pointer of before is set again; the arrow leaves each widget
+// its own; another instance's or an unknown pointer is none, and setting
+// it changes nothing.
+TEST_F(ServicesTest, TheHourglassIsOverTheProgramUntilThePointerOfBeforeIsSet) {
+    const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+    const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    ASSERT_NE(wait, nullptr);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_NE(wait, arrow);
+    EXPECT_EQ(LoadCursor(nullptr, reinterpret_cast<LPCSTR>(uintptr_t{32513})), nullptr);
+    EXPECT_EQ(LoadCursor(reinterpret_cast<HINSTANCE>(uintptr_t{1}), IDC_WAIT), nullptr);
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    EXPECT_EQ(SetCursor(wait), arrow);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(SetCursor(reinterpret_cast<HCURSOR>(uintptr_t{32513})), wait);  // refused
+    EXPECT_EQ(SetCursor(wait), wait);
+    EXPECT_EQ(SetCursor(arrow), wait);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // one override, taken back once
+}
+
 TEST_F(ServicesTest, ClipboardOpensOnceAtATime) {
     EXPECT_FALSE(EmptyClipboard());
     EXPECT_FALSE(CloseClipboard());
