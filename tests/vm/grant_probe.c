@@ -25,6 +25,24 @@
 
 enum { PROBE_READ = 0, PROBE_FAULTED = 1, PROBE_REFUSED = 2, PROBE_GONE = 3, PROBE_FAILED = 4 };
 
+// The registers that the instruction uses, of a 64-bit or a 32-bit target,
+// and the auxiliary vector's entries of the same width.
+#if defined(__x86_64__)
+#define REG_IP rip
+#define REG_DX rdx
+#define REG_AX rax
+#define REG_ORIG_AX orig_rax
+typedef Elf64_auxv_t AUXV_ENTRY;
+#elif defined(__i386__)
+#define REG_IP eip
+#define REG_DX edx
+#define REG_AX eax
+#define REG_ORIG_AX orig_eax
+typedef Elf32_auxv_t AUXV_ENTRY;
+#else
+#error "the probe runs an x86 port instruction: build it for x86-64 or i386"
+#endif
+
 static const unsigned PROBE_LIMIT_S = 15;
 static const unsigned char IN_AL_DX = 0xEC;
 static const unsigned char INT3 = 0xCC;
@@ -45,7 +63,7 @@ static unsigned long EntryPoint(void) {
     if (fd < 0) {
         return 0;
     }
-    Elf64_auxv_t entry;
+    AUXV_ENTRY entry;
     unsigned long found = 0;
     while (read(fd, &entry, sizeof entry) == (ssize_t)sizeof entry && entry.a_type != AT_NULL) {
         if (entry.a_type == AT_ENTRY) {
@@ -114,10 +132,10 @@ int main(int argc, char** argv) {
     ((unsigned char*)&injected)[0] = IN_AL_DX;
     ((unsigned char*)&injected)[1] = INT3;
     struct user_regs_struct regs = saved;
-    regs.rip = entry;
-    regs.rdx = port;
-    regs.rax = 0;
-    regs.orig_rax = (unsigned long)-1;  // no system call to restart in between
+    regs.REG_IP = entry;
+    regs.REG_DX = port;
+    regs.REG_AX = 0;
+    regs.REG_ORIG_AX = -1;  // no system call to restart in between
     if (ptrace(PTRACE_POKETEXT, Target, (void*)entry, (void*)injected) != 0) {
         return Failed("PTRACE_POKETEXT");
     }
@@ -141,7 +159,7 @@ int main(int argc, char** argv) {
             if (ptrace(PTRACE_GETREGS, Target, NULL, &after) != 0) {
                 return Failed("PTRACE_GETREGS after the instruction");
             }
-            value = (int)(after.rax & 0xFF);
+            value = (int)(after.REG_AX & 0xFF);
             result = PROBE_READ;
         } else if (signo == SIGSEGV || signo == SIGBUS) {
             fault = signo;
