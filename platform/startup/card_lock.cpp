@@ -58,9 +58,9 @@ pid_t LockHolder(int fd) {
         int pid = 0;
         unsigned devMajor = 0;
         unsigned devMinor = 0;
-        unsigned long inode = 0;
+        unsigned long long inode = 0;  // a 64-bit kernel's inode numbers pass 32 bits, also for 32-bit programs
         const int fields =
-            std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &devMajor, &devMinor, &inode);
+            std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%llu", kind, &pid, &devMajor, &devMinor, &inode);
         if (fields == 5 && std::strcmp(kind, "FLOCK") == 0 && devMajor == major(info.st_dev) &&
             devMinor == minor(info.st_dev) && inode == info.st_ino && pid > 0) {
             holder = pid;

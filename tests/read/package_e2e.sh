@@ -97,18 +97,24 @@ done
 # protected against control-flow attacks only when all its objects are,
 # the C library's start files too; where those carry no such mark (Debian
 # 12's do not), the program's own code still has the protection's landing
-# instructions: more of them than the start files bring in.
+# instructions (endbr64 on amd64, endbr32 on i386): more of them than the
+# start files bring in.
 for package in "${PACKAGES[@]}"; do
     dpkg-deb -x "${DEB[$package]}" "$WORK/unpacked"
 done
+case "$arch" in
+    amd64) landing=endbr64 ;;
+    i386) landing=endbr32 ;;
+    *) landing="" ;;
+esac
 cet_options=()
 cet_code=no
-if [ "$(dpkg --print-architecture)" = amd64 ] &&
+if [ -n "$landing" ] &&
     ! readelf -n "$(g++ -print-file-name=Scrt1.o)" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
     cet_options=(--nocfprotection)
     cet_code=yes
     startfile_landings=$(for object in Scrt1.o crti.o crtbeginS.o crtendS.o crtn.o; do
-        objdump -d "$(g++ -print-file-name=$object)"; done | grep -c endbr64)
+        objdump -d "$(g++ -print-file-name=$object)"; done | grep -c "$landing")
 fi
 programs=0
 while IFS= read -r -d '' file; do
@@ -120,9 +126,9 @@ while IFS= read -r -d '' file; do
     grep -q '^ Fortify Source functions: yes' "$WORK/hardening" ||
         { cat "$WORK/hardening" >&2; fail "$name has no fortified libc call"; }
     if [ "$cet_code" = yes ]; then
-        landings=$(objdump -d --no-show-raw-insn "$file" | grep -c endbr64)
+        landings=$(objdump -d --no-show-raw-insn "$file" | grep -c "$landing")
         [ "$landings" -gt "$startfile_landings" ] ||
-            fail "$name has $landings endbr64, no more than its start files: its code is not built with -fcf-protection"
+            fail "$name has $landings $landing, no more than its start files: its code is not built with -fcf-protection"
     fi
 done < <(find "$WORK/unpacked" -type f -perm -u+x -print0)
 [ "$programs" -eq 3 ] || fail "expected the 3 programs karvo, karvo-clipkeeper and karvo-read in the packages, found $programs"

@@ -315,12 +315,23 @@ TEST(ReadRun, AClosedPipeEndsTheRunQuietly) {
     EXPECT_EQ(result.messages, "");
 }
 
+// The same on 32-bit systems, past the end of a 32-bit time_t in 2038.
 TEST(ReadRun, TheUtcOfAFrame) {
-    char text[32];
-    EXPECT_EQ(FormatUtc(text, 1798056000123), 24);
-    EXPECT_STREQ(text, "2026-12-23T20:00:00.123Z");
-    FormatUtc(text, 0);
-    EXPECT_STREQ(text, "1970-01-01T00:00:00.000Z");
+    const struct {
+        int64_t utcMs;
+        const char* text;
+    } cases[] = {
+        {1798056000123, "2026-12-23T20:00:00.123Z"},
+        {0, "1970-01-01T00:00:00.000Z"},
+        {2147483647999, "2038-01-19T03:14:07.999Z"},
+        {2147483648000, "2038-01-19T03:14:08.000Z"},
+        {4294967296001, "2106-02-07T06:28:16.001Z"},
+    };
+    for (const auto& c : cases) {
+        char text[32];
+        EXPECT_EQ(FormatUtc(text, c.utcMs), 24) << c.utcMs;
+        EXPECT_STREQ(text, c.text) << c.utcMs;
+    }
 }
 
 }  // namespace

@@ -44,6 +44,24 @@
 
 enum { PROBE_READ = 0, PROBE_FAULTED = 1, PROBE_REFUSED = 2, PROBE_GONE = 3, PROBE_FAILED = 4 };
 
+// The registers that the instruction uses, of a 64-bit or a 32-bit target,
+// and the auxiliary vector's entries of the same width.
+#if defined(__x86_64__)
+#define REG_IP rip
+#define REG_DX rdx
+#define REG_AX rax
+#define REG_ORIG_AX orig_rax
+typedef Elf64_auxv_t AUXV_ENTRY;
+#elif defined(__i386__)
+#define REG_IP eip
+#define REG_DX edx
+#define REG_AX eax
+#define REG_ORIG_AX orig_eax
+typedef Elf32_auxv_t AUXV_ENTRY;
+#else
+#error "the probe runs an x86 port instruction: build it for x86-64 or i386"
+#endif
+
 static const unsigned PROBE_LIMIT_S = 15;
 static const unsigned char IN_AL_DX = 0xEC;
 static const unsigned char INT3 = 0xCC;
@@ -78,7 +96,7 @@ static unsigned long EntryPoint(void) {
     if (fd < 0) {
         return 0;
     }
-    Elf64_auxv_t entry;
+    AUXV_ENTRY entry;
     unsigned long found = 0;
     while (read(fd, &entry, sizeof entry) == (ssize_t)sizeof entry && entry.a_type != AT_NULL) {
         if (entry.a_type == AT_ENTRY) {
@@ -119,7 +137,7 @@ static int Inject(unsigned long port, int atEntry, INJECTED* out) {
     if (ptrace(PTRACE_GETREGS, Target, NULL, &saved) != 0) {
         return Failed(out, "PTRACE_GETREGS");
     }
-    const unsigned long address = atEntry ? EntryPoint() : saved.rip;
+    const unsigned long address = atEntry ? EntryPoint() : saved.REG_IP;
     if (address == 0) {
         errno = ENOENT;
         return Failed(out, "no AT_ENTRY in the target's auxiliary vector");
@@ -133,10 +151,10 @@ static int Inject(unsigned long port, int atEntry, INJECTED* out) {
     ((unsigned char*)&injected)[0] = IN_AL_DX;
     ((unsigned char*)&injected)[1] = INT3;
     struct user_regs_struct regs = saved;
-    regs.rip = address;
-    regs.rdx = port;
-    regs.rax = 0;
-    regs.orig_rax = (unsigned long)-1;  // no system call to restart in between
+    regs.REG_IP = address;
+    regs.REG_DX = port;
+    regs.REG_AX = 0;
+    regs.REG_ORIG_AX = (unsigned long)-1;  // no system call to restart in between
     if (ptrace(PTRACE_POKETEXT, Target, (void*)address, (void*)injected) != 0) {
         return Failed(out, "PTRACE_POKETEXT");
     }
@@ -158,7 +176,7 @@ static int Inject(unsigned long port, int atEntry, INJECTED* out) {
             if (ptrace(PTRACE_GETREGS, Target, NULL, &after) != 0) {
                 return Failed(out, "PTRACE_GETREGS after the instruction");
             }
-            out->value = (int)(after.rax & 0xFF);
+            out->value = (int)(after.REG_AX & 0xFF);
             result = PROBE_READ;
         } else if (signo == SIGSEGV || signo == SIGBUS) {
             fault = signo;

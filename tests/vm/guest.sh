@@ -75,8 +75,8 @@ prepare_comedi() {
     local modules module file insmod=insmod
     command -v insmod >/dev/null 2>&1 || insmod="busybox insmod"
     [ -n "$IOCARD_GID" ] || { COMEDI_PROBLEM="there is no group iocard (libcomedi0 makes it)"; return 1; }
-    modules=$(find "$SRC/build/vm/guest" -maxdepth 4 -type d -path "*/lib/modules/$(uname -r)" -print -quit)
-    [ -n "$modules" ] || { COMEDI_PROBLEM="no modules of $(uname -r) below $SRC/build/vm/guest"; return 1; }
+    modules=$(find "$(dirname "$PROGRAM")/guest" -maxdepth 4 -type d -path "*/lib/modules/$(uname -r)" -print -quit)
+    [ -n "$modules" ] || { COMEDI_PROBLEM="no modules of $(uname -r) below $(dirname "$PROGRAM")/guest"; return 1; }
     for module in "comedi comedi_num_legacy_minors=4" comedi_8255 8255; do
         file=$(find "$modules" -name "${module%% *}.ko" -print -quit)
         # shellcheck disable=SC2086  # the parameter is a word of its own

@@ -17,7 +17,28 @@ bool MissesPlane(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1) {
            (y0 >= plane.heightPx && y1 >= plane.heightPx);
 }
 
-__extension__ typedef __int128 WIDE_INT;  // exact squares of 16-bit coordinate products
+// An unsigned 128-bit product as two halves: the squares that Covers
+// compares pass 64 bits with 16-bit coordinates and wide pens, and 32-bit
+// x86 has no integer type that wide.
+struct WIDE_PRODUCT {
+    uint64_t high;
+    uint64_t low;
+
+    bool operator<(const WIDE_PRODUCT& other) const {
+        return high != other.high ? high < other.high : low < other.low;
+    }
+};
+
+// a * b exactly, from the four products of their 32-bit halves.
+WIDE_PRODUCT MultiplyWide(uint64_t a, uint64_t b) {
+    constexpr uint64_t HALF = 0xFFFFFFFF;  // the low 32 bits
+    const uint64_t lowLow = (a & HALF) * (b & HALF);
+    const uint64_t lowHigh = (a & HALF) * (b >> 32);
+    const uint64_t highLow = (a >> 32) * (b & HALF);
+    const uint64_t middle = (lowLow >> 32) + (lowHigh & HALF) + (highLow & HALF);  // at most 3 * HALF
+    return {(a >> 32) * (b >> 32) + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+            (middle << 32) | (lowLow & HALF)};
+}
 
 // A segment in doubled coordinates, so that the half-pixel shift of even
 // widths stays integral, and the test whether a pixel centre lies inside
@@ -40,8 +61,11 @@ struct CAPSULE {
             const int64_t by = wy - vy;
             return bx * bx + by * by < radiusSq;  // beside the second end
         }
-        const WIDE_INT across = WIDE_INT(wx) * vy - WIDE_INT(wy) * vx;
-        return across * across < WIDE_INT(radiusSq) * lengthSq;
+        // |wx * vy - wy * vx| fits 64 bits for 16-bit coordinates; its square
+        // and the right-hand side may not.
+        const int64_t across = wx * vy - wy * vx;
+        const uint64_t acrossAbs = across < 0 ? 0 - uint64_t(across) : uint64_t(across);
+        return MultiplyWide(acrossAbs, acrossAbs) < MultiplyWide(uint64_t(radiusSq), uint64_t(lengthSq));
     }
 };
 

@@ -178,6 +178,30 @@ TEST_F(PortTraceTest, InheritedDescriptorIsWrittenWithoutFollowingTheLink) {
     }
 }
 
+// A trace appended to a file already past 4 GiB (sparse here) goes on at
+// its end, on 32-bit systems as on 64-bit ones.
+TEST_F(PortTraceTest, TraceAppendedPastFourGibibytes) {
+    const std::string path = Path("large");
+    constexpr int64_t LARGE = (int64_t(5) << 30) + 3;  // 5 GiB and 3 bytes
+    const int appending = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(appending, 0) << std::strerror(errno);
+    ASSERT_EQ(ftruncate(appending, LARGE), 0) << std::strerror(errno);
+    NoteStartDescriptors();
+    ASSERT_TRUE(Open("/dev/fd/" + std::to_string(appending))) << reason;
+    PortIn(0x302);
+    ClosePortTrace();
+    close(appending);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0) << std::strerror(errno);
+    EXPECT_EQ(int64_t(status.st_size), LARGE + 14);
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char line[15] = {};
+    EXPECT_EQ(pread(fd, line, 14, LARGE), 14);
+    close(fd);
+    EXPECT_STREQ(line, "in 0x302 0x10\n");
+}
+
 // A descriptor the program opened itself (the port, a lock file) is never a
 // trace, whatever its number: only those open at the start are.
 TEST_F(PortTraceTest, DescriptorsOpenedAfterTheStartAreRefused) {

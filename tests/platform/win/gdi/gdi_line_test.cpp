@@ -152,4 +152,45 @@ TEST_P(WideLine, CoversExactlyThePixelsWithinHalfTheWidth) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, WideLine, testing::Values(2, 3, 4, 5));
 
+// Ends at the limits of 16-bit coordinates and pens some thousands of
+// pixels wide, past a small plane: the squares compared then pass 64 bits,
+// and the pixels set are still those within half the width.
+TEST(WideLine, FarEndsAndWidePensCoverThePixelsWithinHalfTheWidth) {
+    struct CASE {
+        int x0, y0, x1, y1, widthPx;
+    };
+    const CASE cases[] = {
+        {-32768, -32768, 32767, 32767, 3},     // the long diagonal through the plane
+        {-32768, 32767, 32767, -32768, 4},
+        {0, 32767, 32767, 0, 3},               // thin and far: the plane's pixels lie beside it
+        {-32768, 20000, 32767, 20000, 39990},  // far below: only its edge reaches the plane
+        {-32768, -32768, 32767, 32767, 20001},  // covers the whole plane
+        {-32768, -20003, 32767, 20011, 32767},
+        {30000, -32768, 30001, 32767, 59990},  // steep, far to the right
+        {-32768, 3, -32000, 32767, 32766},
+    };
+    constexpr int W = 14;
+    constexpr int H = 11;
+    for (const CASE& c : cases) {
+        TEST_PLANE t(W, H, W);
+        DrawWideLine(t.plane, c.x0, c.y0, c.x1, c.y1, c.widthPx, ON);
+        const double shift = c.widthPx % 2 == 0 ? 0.5 : 0.0;
+        const double radiusSq = double(c.widthPx) * c.widthPx / 4.0;
+        int judged = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const double d = DistanceSq(x, y, c.x0 - shift, c.y0 - shift, c.x1 - shift, c.y1 - shift);
+                if (std::abs(d - radiusSq) < 1e-3 * radiusSq / (1 << 20)) {
+                    continue;
+                }
+                ++judged;
+                ASSERT_EQ(t.On(x, y), d < radiusSq) << "(" << c.x0 << "," << c.y0 << ")-(" << c.x1 << ","
+                                                    << c.y1 << ") width " << c.widthPx << " at " << x << ","
+                                                    << y;
+            }
+        }
+        EXPECT_GT(judged, W * H / 2);
+    }
+}
+
 }  // namespace
