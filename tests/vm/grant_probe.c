@@ -137,7 +137,7 @@ static int Inject(unsigned long port, int atEntry, INJECTED* out) {
     if (ptrace(PTRACE_GETREGS, Target, NULL, &saved) != 0) {
         return Failed(out, "PTRACE_GETREGS");
     }
-    const unsigned long address = atEntry ? EntryPoint() : saved.REG_IP;
+    const unsigned long address = atEntry ? EntryPoint() : (unsigned long)saved.REG_IP;
     if (address == 0) {
         errno = ENOENT;
         return Failed(out, "no AT_ENTRY in the target's auxiliary vector");
