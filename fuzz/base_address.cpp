@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 namespace {
 

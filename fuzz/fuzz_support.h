@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/startup/site.h"
+#include "program/site.h"
 
 // The arguments an input stands for: program as argv[0], then the input's
 // bytes between NULs, one argument each.

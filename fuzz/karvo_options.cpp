@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/startup/karvo_options.h"
-#include "platform/startup/startup.h"
+#include "program/karvo_options.h"
+#include "program/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     STARTUP_OPTIONS options;

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/port/comedi_map.h"
 #include "platform/port/port_trace.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "platform/text/quote.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "read/options.h"
 #include "signal/samples.h"
 

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/port/comedi_map.h"
-#include "platform/startup/site.h"
+#include "program/site.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/port/port_trace.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string value(reinterpret_cast<const char*>(data), size);

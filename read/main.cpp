@@ -12,7 +12,7 @@
 #include "link/ppi.h"
 #include "platform/port/port_fault.h"
 #include "platform/port/port_trace.h"
-#include "platform/startup/site.h"
+#include "program/site.h"
 #include "read/options.h"
 #include "read/output.h"
 #include "read/run.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "signal/samples.h"
 
 enum READ_FORMAT {

@@ -10,7 +10,7 @@
 
 #include "app/ids.h"
 #include "app/maindlg.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "res/resources.h"

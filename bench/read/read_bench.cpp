@@ -12,7 +12,7 @@
 
 #include "link/ppi.h"
 #include "platform/port/portio.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "read/options.h"
 #include "read/output.h"
 #include "read/run.h"

@@ -11,7 +11,7 @@
 #include "link/ppi.h"
 #include "link/scope.h"
 #include "platform/port/clock.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "read/options.h"
 #include "signal/samples.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "read/options.h"
 #include "read/run.h"
 

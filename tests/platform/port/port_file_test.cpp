@@ -10,7 +10,7 @@
 
 #include "platform/port/port_file.h"
 #include "platform/port/portio.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "tests/platform/port/temp_folder.h"
 
 namespace {

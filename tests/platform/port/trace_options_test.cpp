@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 #include "tests/platform/port/temp_folder.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/port/portio.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 class SimCard;
 

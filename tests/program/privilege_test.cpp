@@ -22,8 +22,8 @@
 
 #include "platform/port/port_direct.h"
 #include "platform/port/portio.h"
-#include "platform/startup/site.h"
-#include "platform/startup/startup.h"
+#include "program/site.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // karvo's --desktop: taken alone, without a value, anywhere among the
 // start-up options.
-#include "platform/startup/karvo_options.h"
+#include "program/karvo_options.h"
 
 #include <cstring>
 
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "platform/port/port_comedi.h"
 #include "platform/port/port_trace.h"
-#include "platform/startup/card_lock.h"
-#include "platform/startup/site.h"
-#include "platform/startup/startup.h"
+#include "program/card_lock.h"
+#include "program/site.h"
+#include "program/startup.h"
 #include "platform/text/quote.h"
 
 extern char** environ;

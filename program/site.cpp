@@ -1,7 +1,7 @@
 // The settings files and the check of the options against the machine's
 // under raised rights. The check runs before anything is opened, so a
 // refused option never reaches a port or a file with the raised rights.
-#include "platform/startup/site.h"
+#include "program/site.h"
 
 #include <fcntl.h>
 #include <pwd.h>

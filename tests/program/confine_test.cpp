@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/port/port_trace.h"
-#include "platform/startup/card_lock.h"
-#include "platform/startup/site.h"
-#include "platform/startup/startup.h"
+#include "program/card_lock.h"
+#include "program/site.h"
+#include "program/startup.h"
 
 namespace {
 

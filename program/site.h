@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 constexpr const char* SITE_SETTINGS_PATH = "/etc/karvo-scan.conf";
 

@@ -1,6 +1,6 @@
 // The simulated card behind the port seam. The option names were checked by
 // ParseStartupOptions; they are turned into the card's settings here.
-#include "platform/startup/startup_sim.h"
+#include "program/startup_sim.h"
 
 #include <memory>
 

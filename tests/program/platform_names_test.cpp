@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The start-up options: both spellings of each, the accepted value forms,
 // and one line naming the option for anything else; with raised rights,
 // only what the administrator's settings allow.
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 
 #include "platform/port/port_trace.h"
 #include "platform/text/quote.h"
-#include "platform/startup/site.h"
+#include "program/site.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/port/portio.h"
-#include "platform/startup/card_lock.h"
+#include "program/card_lock.h"
 #include "platform/text/quote.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // link, must be a plain file, and only a file of this process's own user
 // with no second name gets its process id written. The lock itself is held
 // through a descriptor that can only read.
-#include "platform/startup/card_lock.h"
+#include "program/card_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,7 +26,7 @@
 #include <cstring>
 
 #include "platform/text/quote.h"
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 std::vector<std::string> PlatformEntries(const std::string& chosen) {
     std::vector<std::string> entries;

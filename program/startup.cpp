@@ -2,7 +2,7 @@
 // trace around it) and installs it in the port seam before the program
 // proper runs. Each failure is one message and an exit code; nothing is
 // started after a bad option.
-#include "platform/startup/startup.h"
+#include "program/startup.h"
 
 #include <unistd.h>
 
@@ -18,10 +18,10 @@
 #include "platform/port/port_file.h"
 #include "platform/port/port_trace.h"
 #include "platform/port/portio.h"
-#include "platform/startup/card_lock.h"
+#include "program/card_lock.h"
 #include "platform/text/quote.h"
-#include "platform/startup/site.h"
-#include "platform/startup/startup_sim.h"
+#include "program/site.h"
+#include "program/startup_sim.h"
 #include "sim/sim_card.h"
 
 #ifndef KARVO_VERSION
