@@ -311,6 +311,25 @@ int LockCardBase(uint16_t base, const std::string& lockFolder, const std::string
     return STARTUP_CANNOT_OPEN;
 }
 
+int LockChosenCard(const std::string& port, uint16_t base, const std::string& lockFolder,
+                   const std::string& range, std::string* message) {
+    if (port == "direct" || IsKernelPortFile(port)) {
+        const int locked = LockCardBase(base, lockFolder, range, message);
+        if (locked != STARTUP_OK) {
+            return locked;
+        }
+    }
+    if (port != "direct") {
+        const int locked = LockPortFile(port, range, message);
+        if (locked == STARTUP_CANNOT_OPEN) {
+            UnlockCard(true);
+            return locked;
+        }
+        // STARTUP_NOT_MINE: the file cannot be opened, and the port open says why.
+    }
+    return STARTUP_OK;
+}
+
 bool IsKernelPortFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&

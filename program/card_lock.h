@@ -10,6 +10,15 @@
 
 constexpr const char* CARD_LOCK_FOLDER = "/run/lock";
 
+// Takes the locks that port (as --port names it: direct or a port file)
+// needs at base: a port file's own, and for the kernel's I/O space (direct
+// or /dev/port) the base's lock file; range names the ports in messages.
+// STARTUP_OK, or STARTUP_CANNOT_OPEN with a message and no lock kept. A
+// port file that cannot be opened at all is left to the port open, which
+// says why.
+int LockChosenCard(const std::string& port, uint16_t base, const std::string& lockFolder,
+                   const std::string& range, std::string* message);
+
 // Takes the lock on the port file at path and keeps it until UnlockCard.
 // STARTUP_OK; STARTUP_CANNOT_OPEN with a message naming the process that
 // holds it; STARTUP_NOT_MINE when path cannot be opened at all (the port

@@ -1,5 +1,9 @@
-// Start-up options of the program and the opening of the port transport.
-// Read before anything else runs; the program proper reads no command line.
+// The start-up stage of both programs: the options (startup_options.cpp by
+// the table of startup_table.h), the usage and version texts
+// (startup_usage.cpp), opening the chosen transport (startup_port.cpp, its
+// remedies in startup_remedy.cpp, the card's locks in card_lock.cpp),
+// giving up privileges (privilege.cpp, confine.cpp). Read before anything
+// else runs; the program proper reads no command line.
 #pragma once
 
 #include <sys/types.h>
