@@ -86,8 +86,10 @@ BOOL CloseClipboard();
 UINT RegisterClipboardFormat(LPCSTR name);
 // Adds the text of a registered format (the block's bytes up to its first
 // NUL) to the copy on the clipboard, beside the formats the program put
-// there since it last emptied it; the clipboard then owns the block. The
-// "HTML Format" block holds the HTML document itself, without the
+// there since it last emptied it, and returns hMem. The clipboard then
+// owns the block: the handle stays valid until EmptyClipboard, or until
+// new data of the same format replaces it, and the program never frees it.
+// The "HTML Format" block holds the HTML document itself, without the
 // description header of offsets that Windows programs put before it.
 // nullptr (and the block still the caller's) when the clipboard is not
 // open, the format unknown, or the clipboard holds another program's copy.

@@ -208,13 +208,22 @@ TEST_F(TextCopyTest, TheTableJoinsTheTextAsHtmlCells) {
               std::string::npos);
 }
 
-// Each copy allocates the table's block and must free it again.
+// Each copy allocates the table's block and must free it again; the
+// clipboard holds the HTML block of the last copy alone, until it is
+// emptied.
 TEST_F(TextCopyTest, CopyingLeavesNoGlobalBlockBehind) {
     Mode(2);
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_TRUE(EmptyClipboard());  // no block of an earlier copy
+    EXPECT_TRUE(CloseClipboard());
     const int before = LiveGlobalBlockCount();
     for (int k = 0; k < 50; ++k) {
         CopyAsText(hDlg, 2.0, 2.0, TEN_MS);
     }
+    EXPECT_EQ(LiveGlobalBlockCount(), before + 1);
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(CloseClipboard());
     EXPECT_EQ(LiveGlobalBlockCount(), before);
 }
 

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,14 @@ namespace {
 constexpr UINT FIRST_REGISTERED_FORMAT = 0xC000;  // where Windows numbers registered formats
 constexpr UINT LAST_REGISTERED_FORMAT = 0xFFFF;
 constexpr const char* QT_IMAGE_TYPE = "application/x-qt-image";  // Qt's own name of a picture
+// The registered format other programs get as text/html: its blocks hold
+// the HTML document itself, without the header of offsets that Windows
+// programs put before it under this name.
+constexpr const char* HTML_DOCUMENT_FORMAT_NAME = "HTML Format";
 
 bool ClipboardOpen = false;
 HBITMAP OwnedBitmap = nullptr;  // the bitmap the clipboard took last; freed when emptied
+std::map<UINT, HGLOBAL> OwnedBlocks;  // the block the clipboard took last per format; freed likewise
 std::vector<std::string> RegisteredFormats;  // format FIRST_REGISTERED_FORMAT + i is named [i]
 
 // What the program put on the clipboard, while it is still there: a copy
@@ -81,6 +87,19 @@ void FreeOwnedBitmap() {
     OwnedBitmap = nullptr;
 }
 
+void FreeOwnedBlocks() {
+    for (const auto& [format, hMem] : OwnedBlocks) GlobalFree(hMem);
+    OwnedBlocks.clear();
+}
+
+// The clipboard keeps hMem as the data of format until it is emptied, as
+// Windows does; new data of a format frees the old.
+void OwnBlock(UINT format, HGLOBAL hMem) {
+    HGLOBAL& owned = OwnedBlocks[format];
+    if (owned && owned != hMem) GlobalFree(owned);
+    owned = hMem;
+}
+
 bool SameName(const std::string& a, const char* b) {
     return QString::fromStdString(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
@@ -92,7 +111,7 @@ QString RegisteredType(UINT format) {
         return {};
     }
     const std::string& name = RegisteredFormats[format - FIRST_REGISTERED_FORMAT];
-    return SameName(name, "HTML Format") ? QStringLiteral("text/html") : QString::fromStdString(name);
+    return SameName(name, HTML_DOCUMENT_FORMAT_NAME) ? QStringLiteral("text/html") : QString::fromStdString(name);
 }
 
 // A new copy of the program's contents that another format can join;
@@ -135,6 +154,7 @@ BOOL OpenClipboard(HWND hwnd) {
 BOOL EmptyClipboard() {
     if (!ClipboardOpen) return FALSE;
     FreeOwnedBitmap();
+    FreeOwnedBlocks();
     PublishContents(nullptr);
     return TRUE;
 }
@@ -177,7 +197,7 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL hMem) {
     if (!mime) return nullptr;
     mime->setData(type, text);
     PublishContents(mime);
-    GlobalFree(hMem);  // the clipboard keeps its own copy of the bytes
+    OwnBlock(format, hMem);
     return hMem;
 }
 

@@ -275,6 +275,9 @@ TEST_F(ServicesTest, RegisteredFormatsAreNumberedByName) {
 
 TEST_F(ServicesTest, ARegisteredFormatJoinsTheProgramsOwnCopyOnly) {
     const UINT html = RegisterClipboardFormat("HTML Format");
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_TRUE(EmptyClipboard());  // no block of an earlier test
+    EXPECT_TRUE(CloseClipboard());
     const int blocksBefore = LiveGlobalBlockCount();
     HGLOBAL block = MakeHtmlBlock();
     EXPECT_EQ(SetClipboardData(html, block), nullptr);  // not open; the block stays the caller's
@@ -290,7 +293,13 @@ TEST_F(ServicesTest, ARegisteredFormatJoinsTheProgramsOwnCopyOnly) {
     EXPECT_EQ(ReadClipboardData("text/html"), "<p>1</p>");
     EXPECT_EQ(ReadClipboardText(), "0,5\t1\r\n");
     EXPECT_EQ(ReadClipboardData("text/plain;charset=utf-8"), "0,5\t1\r\n");
-    EXPECT_EQ(LiveGlobalBlockCount(), blocksBefore);  // the clipboard's, and freed with its copy made
+    // The clipboard's now, and valid until it is emptied.
+    EXPECT_EQ(LiveGlobalBlockCount(), blocksBefore + 1);
+    const char* kept = static_cast<const char*>(GlobalLock(block));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(kept, "<p>1</p>");
+    GlobalUnlock(block);
+    const HGLOBAL taken = block;
 
     // Another program's copy is not the program's to add to.
     QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
@@ -301,13 +310,29 @@ TEST_F(ServicesTest, ARegisteredFormatJoinsTheProgramsOwnCopyOnly) {
     EXPECT_EQ(ReadClipboardText(), "from elsewhere");
     EXPECT_EQ(ReadClipboardData("text/html"), "");
 
-    // Once emptied, the clipboard is the program's again, with that format alone.
+    EXPECT_NE(GlobalLock(block), nullptr) << "a refused block stays the caller's";
+    GlobalUnlock(block);
+
+    // Once emptied, the clipboard is the program's again, with that format
+    // alone; the block it held is freed by the emptying.
     ASSERT_TRUE(OpenClipboard(hDlg));
     EXPECT_TRUE(EmptyClipboard());
+    EXPECT_EQ(GlobalLock(taken), nullptr);
     EXPECT_EQ(SetClipboardData(html, block), block);
     EXPECT_TRUE(CloseClipboard());
     EXPECT_EQ(ReadClipboardData("text/html"), "<p>1</p>");
     EXPECT_EQ(ReadClipboardText(), "");
+    EXPECT_EQ(LiveGlobalBlockCount(), blocksBefore + 1);
+
+    // New data of the format frees the old; emptying frees the last.
+    const HGLOBAL next = MakeHtmlBlock();
+    ASSERT_TRUE(OpenClipboard(hDlg));
+    EXPECT_EQ(SetClipboardData(html, next), next);
+    EXPECT_EQ(GlobalLock(block), nullptr);
+    EXPECT_EQ(LiveGlobalBlockCount(), blocksBefore + 1);
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(GlobalLock(next), nullptr);
     EXPECT_EQ(LiveGlobalBlockCount(), blocksBefore);
 }
 
