@@ -4,8 +4,12 @@
 // decimal point, which LibreOffice Calc reads as the value itself.
 #pragma once
 
-// The name of the clipboard format the table goes under.
-constexpr const char* HTML_FORMAT_NAME = "HTML Format";
+// The registered clipboard format the table goes under as a bare HTML
+// document, which the clipboard offers other programs as text/html. The
+// name is Windows' one of HTML on the clipboard, but these bytes carry none
+// of the Version and StartHTML header that Windows programs put before the
+// document under it.
+constexpr const char* HTML_DOCUMENT_FORMAT_NAME = "HTML Format";
 
 // Writes the HTML document of the text table text[0 .. length) (lines of
 // TAB-separated numbers, each line ended by CR LF, decimal commas) into

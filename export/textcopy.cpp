@@ -36,11 +36,12 @@ HGLOBAL MakeHtmlTable(const char* text, int length) {
 }
 
 // Adds the HTML form to the copy the edit control has just made; the
-// clipboard owns the block then, or it is freed here.
+// clipboard owns the block then (until it is next emptied), or it is freed
+// here.
 void OfferHtmlTable(HWND hDlg, HGLOBAL hHtml) {
     if (!hHtml) return;
     if (OpenClipboard(hDlg)) {
-        if (SetClipboardData(RegisterClipboardFormat(HTML_FORMAT_NAME), hHtml)) hHtml = nullptr;
+        if (SetClipboardData(RegisterClipboardFormat(HTML_DOCUMENT_FORMAT_NAME), hHtml)) hHtml = nullptr;
         CloseClipboard();
     }
     if (hHtml) GlobalFree(hHtml);

@@ -38,10 +38,14 @@ constexpr int CH2_END_PASS = 4096;    // odd passes from CH1_END_PASS below this
 uint16_t PortB() { return static_cast<uint16_t>(PpiBase + PPI_PORT_B); }
 uint16_t PortC() { return static_cast<uint16_t>(PpiBase + PPI_PORT_C); }
 
-// The limit is the unsigned difference from the reading taken at the start,
-// which stays right when the 32-bit counter wraps (after 49.7 days); a
-// precomputed deadline would wrap too and end the wait at its first check.
-bool TimedOut(uint32_t startMs) {
+// Takes note of a wait for the status port at one of its checks: raises the
+// wait sign once it has lasted WAIT_SIGN_AFTER_MS, and once it reaches
+// READY_TIMEOUT_MS counts it in ReadyWaitsTimedOut, adds its length to the
+// waits that ran out and returns true, ending it. The limit is the unsigned
+// difference from the reading taken at the start, which stays right when
+// the 32-bit counter wraps (after 49.7 days); a precomputed deadline would
+// wrap too and end the wait at its first check.
+bool RecordWaitAndTimeOut(uint32_t startMs) {
     const uint32_t waitedMs = ElapsedMs() - startMs;
     if (waitedMs >= WAIT_SIGN_AFTER_MS) {
         RaiseWaitSign();
@@ -94,7 +98,7 @@ void ReadScopeMemory() {
     // time is not an error: the passes below still run and store whatever
     // port B shows.
     while (PortIn(PortC()) != 0) {
-        if (TimedOut(startMs)) {
+        if (RecordWaitAndTimeOut(startMs)) {
             break;
         }
     }
@@ -118,7 +122,7 @@ void ClockScopeReset() {
     // gives no pulse at all. The pulse shape is high then low, the opposite
     // of a readout pass.
     while (PortIn(PortC()) == 0) {
-        if (TimedOut(startMs)) {
+        if (RecordWaitAndTimeOut(startMs)) {
             break;
         }
         SetControlLine(LINE_CLOCK, 1);

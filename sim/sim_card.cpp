@@ -1,7 +1,9 @@
 // The card at its four port addresses: decodes the address, passes each
 // access to the 8255, hands port A's pins to the instrument and counts the
-// protocol faults. Kept to a few comparisons per access, because a scan is
-// some 37000 of them and the AutoScan tick has 2 ms for everything.
+// protocol faults. A readout's runs of clock passes come in one call each
+// (ClockPasses); a run the card does not take whole goes access by access,
+// some 37000 to a scan within the AutoScan tick's 2 ms, so an access is
+// kept to a few comparisons.
 #include "sim/sim_card.h"
 
 #include <cstdlib>
@@ -39,7 +41,8 @@ uint8_t SimCard::In(uint16_t port) {
 
 void SimCard::Out(uint16_t port, uint8_t value) {
     const uint16_t offset = static_cast<uint16_t>(port - base_);
-    // Port A first: a readout writes it 16391 times, the other ports 3 times.
+    // Port A first: the clock's port, written on every edge of a run that
+    // goes access by access.
     if (offset == OFFSET_A) {
         if (!ppi_.AIsOutput()) {
             ++faults_.portAWriteNotOutput;
