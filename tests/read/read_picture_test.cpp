@@ -1,19 +1,21 @@
-// The --png picture pixel for pixel against the bitmap copy of the same
-// samples, for each channel mode, colour and black and white, and each
-// focus; read back from the file by a PNG reader of the test's own.
+// The --png picture against what the drawing's formulas give, for each
+// channel mode, colour and black and white, and each focus: the
+// graticule's lines where the steps of (size + 1) / 10 fall, flat traces
+// on the rows of their raw values and as wide as the focus, channel 1 over
+// channel 2; read back from the file by a PNG reader of the test's own.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
-
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/ids.h"
-#include "export/bitmapcopy.h"
 #include "platform/win/testing.h"
 #include "platform/win/winapi.h"
 #include "read/picture.h"
@@ -45,40 +47,92 @@ protected:
     std::string path;
 };
 
-TEST_F(ReadPictureTest, ThePngIsTheBitmapCopy) {
-    for (int i = 0; i < SAMPLE_COUNT; ++i) {
-        Ch1Samples[i] = static_cast<uint16_t>((i * 5) & 0xFF);
-        Ch2Samples[i] = static_cast<uint16_t>(255 - (i & 0xFF));
-    }
-    for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
-        for (BOOL blackWhite : {FALSE, TRUE}) {
-            for (int focus = 1; focus <= 3; ++focus) {
-                Select(IDC_CHANNEL, mode);
-                ChooseFocus(focus);
-                CopyAsBitmap(hDlg, blackWhite);
-                CLIPBOARD_IMAGE copy;
-                ASSERT_TRUE(ReadClipboardImage(&copy));
+// Where the graticule's lines fall on the 534 x 344 panel: from the left
+// and top edges in steps of 535 / 10 and 345 / 10, truncated, and on the
+// last column and row.
+constexpr int GRID_COLUMNS[] = {0, 53, 107, 160, 214, 267, 321, 374, 428, 481, 533};
+constexpr int GRID_ROWS[] = {0, 34, 69, 103, 138, 172, 207, 241, 276, 310, 343};
+// Columns that no vertical line crosses, spread over the panel.
+constexpr int OPEN_COLUMNS[] = {1, 20, 100, 300, 500, 532};
+constexpr int OPEN_ROW = 20;  // no horizontal line and no trace on it
 
+bool IsIn(const int* first, const int* last, int value) { return std::find(first, last, value) != last; }
+
+TEST_F(ReadPictureTest, ThePixelsOfTheFormulas) {
+    // Channel 1 flat at raw 200, channel 2 at raw 150: rows whose traces,
+    // three pixels wide at most, touch no grid line.
+    FillSamples(Ch1Samples, 200);
+    FillSamples(Ch2Samples, 150);
+    for (int mode = 0; mode < CHANNEL_MODE_COUNT; ++mode) {
+        for (const bool blackWhite : {false, true}) {
+            for (int focus = 1; focus <= 3; ++focus) {
                 READ_OPTIONS options;
                 options.channelMode = static_cast<int16_t>(mode);
-                options.blackWhite = blackWhite != FALSE;
+                options.blackWhite = blackWhite;
                 options.focus = focus;
                 PNG_PICTURE png;
                 ASSERT_NO_FATAL_FAILURE(WriteAndRead(options, &png));
-
-                const std::string name = "mode " + std::to_string(mode) + (blackWhite ? " bw" : " colour") +
-                                         " focus " + std::to_string(focus);
-                ASSERT_EQ(png.width, PANEL_WIDTH_PX) << name;
-                ASSERT_EQ(png.height, PANEL_HEIGHT_PX) << name;
-                ASSERT_EQ(copy.width, png.width) << name;
-                ASSERT_EQ(copy.height, png.height) << name;
-                size_t differing = 0;
-                for (size_t k = 0; k < png.pixels.size(); ++k) {
-                    differing += png.pixels[k] != copy.pixels[k];
+                SCOPED_TRACE("mode " + std::to_string(mode) + (blackWhite ? " bw" : " colour") + " focus " +
+                             std::to_string(focus));
+                ASSERT_EQ(png.width, PANEL_WIDTH_PX);
+                ASSERT_EQ(png.height, PANEL_HEIGHT_PX);
+                const auto pixel = [&png](int x, int y) { return png.pixels[static_cast<size_t>(y * png.width + x)]; };
+                const COLORREF background = blackWhite ? PIXEL_WHITE : PIXEL_BLACK;
+                const COLORREF grid = blackWhite ? PIXEL_BLACK : PIXEL_GREY;
+                struct TRACE {
+                    bool drawn;
+                    int row;
+                    COLORREF colour;
+                } traces[] = {
+                    {mode != CHANNEL_MODE_CH2, ROW_OF_RAW_200, blackWhite ? PIXEL_BLACK : PIXEL_GREEN},
+                    {mode != CHANNEL_MODE_CH1, ROW_OF_RAW_150, blackWhite ? PIXEL_BLACK : PIXEL_RED},
+                };
+                for (int x = 0; x < PANEL_WIDTH_PX; ++x) {
+                    const bool line = IsIn(std::begin(GRID_COLUMNS), std::end(GRID_COLUMNS), x);
+                    ASSERT_EQ(pixel(x, OPEN_ROW), line ? grid : background) << "column " << x;
                 }
-                EXPECT_EQ(differing, 0u) << name;
+                for (const int x : OPEN_COLUMNS) {
+                    for (int y = 0; y < PANEL_HEIGHT_PX; ++y) {
+                        bool nearTrace = false;
+                        for (const TRACE& trace : traces) {
+                            nearTrace = nearTrace || (trace.drawn && y >= trace.row - 1 && y <= trace.row + 1);
+                        }
+                        const bool line = IsIn(std::begin(GRID_ROWS), std::end(GRID_ROWS), y);
+                        if (!nearTrace) {
+                            ASSERT_EQ(pixel(x, y), line ? grid : background) << "column " << x << " row " << y;
+                        }
+                    }
+                    for (const TRACE& trace : traces) {
+                        if (!trace.drawn) {
+                            continue;
+                        }
+                        // The pen's width in the rows about the trace's own,
+                        // which it always covers; the rest is background.
+                        int wide = 0;
+                        for (int y = trace.row - 1; y <= trace.row + 1; ++y) {
+                            wide += pixel(x, y) == trace.colour;
+                            EXPECT_TRUE(pixel(x, y) == trace.colour || pixel(x, y) == background)
+                                << "column " << x << " row " << y;
+                        }
+                        EXPECT_EQ(pixel(x, trace.row), trace.colour) << "column " << x;
+                        EXPECT_EQ(wide, focus) << "column " << x << " row " << trace.row;
+                    }
+                }
             }
         }
+    }
+}
+
+// Both channels on one row: channel 1 is drawn last, over channel 2.
+TEST_F(ReadPictureTest, ChannelOneLiesOverChannelTwo) {
+    FillSamples(Ch1Samples, 200);
+    FillSamples(Ch2Samples, 200);
+    READ_OPTIONS options;
+    options.channelMode = CHANNEL_MODE_BOTH;
+    PNG_PICTURE png;
+    ASSERT_NO_FATAL_FAILURE(WriteAndRead(options, &png));
+    for (const int x : OPEN_COLUMNS) {
+        EXPECT_EQ(png.pixels[static_cast<size_t>(ROW_OF_RAW_200 * png.width + x)], PIXEL_GREEN) << x;
     }
 }
 
