@@ -161,9 +161,15 @@ wait_windows() {
 
 # Waits for the main window, gives it the keyboard and prints its id.
 wait_main_window() {
-    local id
-    id=$(timeout "$E2E_TIMEOUT_S" xdotool search --sync --onlyvisible --name "^$KARVO_TITLES\$" 2>/dev/null |
-        head -n 1) || true
+    local id="" deadline=$((SECONDS + E2E_TIMEOUT_S))
+    # xdotool's search ends at once, with nothing, on an X error such as a
+    # window that went while it looked (the program makes and ends helper
+    # windows as it starts): it is asked again until the time is up.
+    while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        id=$(timeout $((deadline - SECONDS + 1)) xdotool search --sync --onlyvisible --name "^$KARVO_TITLES\$" \
+            2>/dev/null | head -n 1) || true
+        [ -n "$id" ] || sleep 0.2
+    done
     [ -n "$id" ] || fail "the window \"KARVO-Scan\" did not appear"
     xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
     echo "$id"
