@@ -21,14 +21,7 @@
 #include "platform/win/user/user_window.h"
 #include "platform/win/winapi.h"
 
-namespace {
-
-constexpr QRgb FRESH_BUTTON_FACE = 0xFFC0C0C0;  // before the owner's first drawing
-
-// The area of a window's image as a pixel plane: an image whose pixels
-// GDI's are (IsWindowPixelFormat) and that holds the whole area. False
-// where it does not.
-bool PlaneInImage(const QImage& image, const QRect& area, PIXEL_PLANE* plane) {
+bool WindowImagePlane(const QImage& image, const QRect& area, PIXEL_PLANE* plane) {
     if (!IsWindowPixelFormat(image) || !image.rect().contains(area)) return false;
     // constBits: the window's image must stay where the window system
     // reads it, never be detached into a copy.
@@ -39,6 +32,10 @@ bool PlaneInImage(const QImage& image, const QRect& area, PIXEL_PLANE* plane) {
     plane->heightPx = area.height();
     return true;
 }
+
+namespace {
+
+constexpr QRgb FRESH_BUTTON_FACE = 0xFFC0C0C0;  // before the owner's first drawing
 
 class OwnerDrawnButton : public QWidget {
 public:
@@ -99,7 +96,7 @@ public:
         const auto* image = static_cast<const QImage*>(device);
         const QRect area = AreaInWindow();
         if (image->devicePixelRatio() != qreal(wholeScale) ||
-            !PlaneInImage(*image, ScaledArea(area, wholeScale), plane) || SharesItsPixels(this)) {
+            !WindowImagePlane(*image, ScaledArea(area, wholeScale), plane) || SharesItsPixels(this)) {
             return false;
         }
         *inWindow = area;
@@ -235,7 +232,7 @@ private:
         const auto* image = static_cast<const QImage*>(device);
         PIXEL_PLANE plane;
         return image->devicePixelRatio() == qreal(windowScale_) &&
-               PlaneInImage(*image, ScaledArea(windowArea_, windowScale_), &plane) &&
+               WindowImagePlane(*image, ScaledArea(windowArea_, windowScale_), &plane) &&
                plane.bits == windowPlane_.bits && plane.stridePx == windowPlane_.stridePx;
     }
 
@@ -346,10 +343,6 @@ bool IsWindowPixelFormat(const QImage& image) {
     default:
         return false;
     }
-}
-
-bool WindowImagePlane(const QImage& image, const QRect& area, PIXEL_PLANE* plane) {
-    return PlaneInImage(image, area, plane);
 }
 
 QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent) {
