@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/win/gdi/gdi_record.h"
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/gdi/gdi_table.h"
 #include "platform/win/testing.h"
@@ -85,6 +86,7 @@ BOOL FreeDc(HDC hdc, bool memory) {
         SeparateTwin(dc->twin);  // the bitmap outlives the surface's pixels
         dc = FindGdiDc(hdc);
     }
+    if (dc->record) EndRecordedFrame(dc->record);
     // The objects become free to delete; their own lifetimes are the caller's.
     const GDI_DC held = *dc;
     RemoveGdiDc(hdc);
@@ -108,13 +110,19 @@ HDC CreateCompatibleDC(HDC hdc) {
 
 BOOL DeleteDC(HDC hdc) { return FreeDc(hdc, true); }
 
-HDC CreateSurfaceDC(const PIXEL_PLANE& surface, bool twinsAllowed) {
+HDC CreateSurfaceDC(const PIXEL_PLANE& surface, bool twinsAllowed, FRAME_RECORD* record) {
     if (!surface.bits || surface.widthPx <= 0 || surface.heightPx <= 0 ||
         surface.stridePx < surface.widthPx) {
         return nullptr;
     }
     const HDC hdc = NewDc(false, surface);
-    if (GDI_DC* dc = FindGdiDc(hdc)) dc->twinnable = twinsAllowed;
+    if (GDI_DC* dc = FindGdiDc(hdc)) {
+        dc->twinnable = twinsAllowed;
+        if (record) {
+            dc->record = record;
+            BeginRecordedFrame(record, surface);
+        }
+    }
     return hdc;
 }
 

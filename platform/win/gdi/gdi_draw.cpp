@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/win/gdi/gdi_line.h"
+#include "platform/win/gdi/gdi_record.h"
 #include "platform/win/gdi/gdi_table.h"
 #include "platform/win/winapi.h"
 
@@ -13,19 +14,10 @@ namespace {
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;  // GetPixel outside the surface
 
-// Fills [left, right) x [top, bottom), clipped to the plane.
+// Fills [left, right) x [top, bottom), clipped to the plane, or records
+// the fill where the plane's picture is recorded.
 void FillPixels(const PIXEL_PLANE& plane, int left, int top, int right, int bottom, uint32_t pixel) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, plane.widthPx);
-    bottom = std::min(bottom, plane.heightPx);
-    if (left >= right || top >= bottom) {
-        return;
-    }
-    for (int y = top; y < bottom; ++y) {
-        uint32_t* row = plane.bits + std::ptrdiff_t(y) * plane.stridePx;
-        std::fill(row + left, row + right, pixel);
-    }
+    if (!RecordFill(plane, left, top, right, bottom, pixel)) FillPlaneArea(plane, left, top, right, bottom, pixel);
 }
 
 // [left, right) x [top, bottom); empty when all are 0.
@@ -125,6 +117,9 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
     if (!pen || pen->isNull) {
         return TRUE;
     }
+    if (RecordPolyline(*image, points, count, pen->penWidthPx, ColourToPixel(pen->colour))) {
+        return TRUE;
+    }
     if (pen->penWidthPx == 1) {
         DrawThinPolyline(*image, points, count, ColourToPixel(pen->colour));
     } else {
@@ -182,6 +177,8 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xS
     if (!dest || !source || rop != SRCCOPY) {
         return FALSE;
     }
+    BeforePlaneAccess(*source, false);
+    BeforePlaneAccess(*dest, true);
     ClipCopyAxis(&x, &xSrc, &width, dest->widthPx, source->widthPx);
     ClipCopyAxis(&y, &ySrc, &height, dest->heightPx, source->heightPx);
     if (width <= 0 || height <= 0) {
@@ -210,5 +207,6 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     if (!image || x < 0 || y < 0 || x >= image->widthPx || y >= image->heightPx) {
         return CLR_INVALID;
     }
+    BeforePlaneAccess(*image, false);
     return PixelToColour(image->bits[std::ptrdiff_t(y) * image->stridePx + x]);
 }

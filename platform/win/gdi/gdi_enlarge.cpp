@@ -1,31 +1,146 @@
-// Enlarging a picture block by block into a larger plane, the whole of it
-// or only the groups of pixels that changed since the last time.
+// Marks of changed pixels, and enlarging a picture block by block into a
+// larger plane: the whole of it, or only the groups that a drawing marked.
 #include "platform/win/gdi/gdi_enlarge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 uint32_t* Row(const PIXEL_PLANE& plane, int y) { return plane.bits + ptrdiff_t(y) * plane.stridePx; }
 
-// Whether any of count (at most ENLARGE_GROUP_PX) pixels differ. A whole
-// group goes in 64-bit words, pairs of pixels, which the compiler keeps to
-// a few instructions.
-bool GroupDiffers(const uint32_t* now, const uint32_t* was, int count) {
-    if (count < ENLARGE_GROUP_PX) return std::memcmp(now, was, size_t(count) * sizeof(uint32_t)) != 0;
-    uint64_t differ = 0;
-    for (int k = 0; k < ENLARGE_GROUP_PX / 2; ++k) {
-        uint64_t a = 0;
-        uint64_t b = 0;
-        std::memcpy(&a, now + 2 * k, sizeof a);
-        std::memcpy(&b, was + 2 * k, sizeof b);
-        differ |= a ^ b;
+constexpr int WORD_GROUPS = 64;
+
+// Row y of from, pixels [left, right), each as a scale x scale block of to.
+void EnlargeRun(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale, int y, int left, int right) {
+    const uint32_t* now = Row(from, y) + left;
+    uint32_t* first = Row(to, y * scale) + ptrdiff_t(left) * scale;
+    const int count = right - left;
+    if (count <= 0) return;
+    if (scale == 1) {
+        std::memcpy(first, now, size_t(count) * sizeof(uint32_t));
+        return;
     }
-    return differ != 0;
+    if (scale == 2) {
+        for (int x = 0; x < count; ++x) {
+            first[2 * x] = now[x];
+            first[2 * x + 1] = now[x];
+        }
+    } else {
+        for (int x = 0; x < count; ++x) std::fill_n(first + ptrdiff_t(x) * scale, scale, now[x]);
+    }
+    for (int copy = 1; copy < scale; ++copy) {
+        std::memcpy(first + ptrdiff_t(copy) * to.stridePx, first, size_t(count) * size_t(scale) * sizeof(uint32_t));
+    }
 }
 
 }  // namespace
+
+void ClearDamage(PLANE_DAMAGE* damage, int widthPx, int heightPx) {
+    damage->whole = false;
+    damage->widthPx = std::max(widthPx, 0);
+    damage->heightPx = std::max(heightPx, 0);
+    const int groups = (damage->widthPx + ENLARGE_GROUP_PX - 1) / ENLARGE_GROUP_PX;
+    damage->words = (groups + WORD_GROUPS - 1) / WORD_GROUPS;
+    const size_t size = size_t(damage->words) * size_t(damage->heightPx);
+    if (damage->marks.size() != size) {
+        damage->marks.assign(size, 0);
+    } else if (damage->top < damage->bottom) {
+        std::fill(damage->marks.begin() + ptrdiff_t(damage->top) * damage->words,
+                  damage->marks.begin() + ptrdiff_t(damage->bottom) * damage->words, 0);
+    }
+    damage->top = 0;
+    damage->bottom = 0;
+}
+
+void MarkDamage(PLANE_DAMAGE* damage, int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, damage->widthPx);
+    bottom = std::min(bottom, damage->heightPx);
+    if (damage->whole || left >= right || top >= bottom) return;
+    if (damage->top >= damage->bottom) {
+        damage->top = top;
+        damage->bottom = bottom;
+    } else {
+        damage->top = std::min(damage->top, top);
+        damage->bottom = std::max(damage->bottom, bottom);
+    }
+    const int firstGroup = left / ENLARGE_GROUP_PX;
+    const int lastGroup = (right - 1) / ENLARGE_GROUP_PX;
+    uint64_t* row = damage->marks.data() + ptrdiff_t(top) * damage->words;
+    const ptrdiff_t words = damage->words;
+    for (int w = firstGroup / WORD_GROUPS; w <= lastGroup / WORD_GROUPS; ++w) {
+        const int low = std::max(firstGroup - w * WORD_GROUPS, 0);
+        const int high = std::min(lastGroup - w * WORD_GROUPS, WORD_GROUPS - 1);
+        const uint64_t bits = (high - low == WORD_GROUPS - 1 ? ~uint64_t(0) : ((uint64_t(1) << (high - low + 1)) - 1))
+                              << low;
+        uint64_t* at = row + w;
+        for (int y = top; y < bottom; ++y, at += words) *at |= bits;
+    }
+}
+
+void AddDamage(PLANE_DAMAGE* damage, const PLANE_DAMAGE& more) {
+    if (damage->whole) return;
+    if (more.whole || more.marks.size() != damage->marks.size()) {
+        damage->whole = true;
+        return;
+    }
+    if (more.top >= more.bottom) return;
+    for (size_t i = size_t(more.top) * size_t(more.words); i < size_t(more.bottom) * size_t(more.words); ++i) {
+        damage->marks[i] |= more.marks[i];
+    }
+    if (damage->top >= damage->bottom) {
+        damage->top = more.top;
+        damage->bottom = more.bottom;
+    } else {
+        damage->top = std::min(damage->top, more.top);
+        damage->bottom = std::max(damage->bottom, more.bottom);
+    }
+}
+
+bool DamageEmpty(const PLANE_DAMAGE& damage) {
+    if (damage.whole) return false;
+    for (int y = damage.top; y < damage.bottom; ++y) {
+        for (int w = 0; w < damage.words; ++w) {
+            if (damage.marks[size_t(y) * size_t(damage.words) + size_t(w)] != 0) return false;
+        }
+    }
+    return true;
+}
+
+void DamageBounds(const PLANE_DAMAGE& damage, int* left, int* top, int* right, int* bottom) {
+    *left = *top = *right = *bottom = 0;
+    if (damage.whole) {
+        *right = damage.widthPx;
+        *bottom = damage.heightPx;
+        return;
+    }
+    int lowGroup = damage.words * WORD_GROUPS;
+    int highGroup = -1;
+    int firstRow = -1;
+    int lastRow = -1;
+    for (int y = damage.top; y < damage.bottom; ++y) {
+        const uint64_t* marks = damage.marks.data() + ptrdiff_t(y) * damage.words;
+        for (int w = 0; w < damage.words; ++w) {
+            if (marks[w] == 0) continue;
+            lowGroup = std::min(lowGroup, w * WORD_GROUPS + std::countr_zero(marks[w]));
+            highGroup = std::max(highGroup, w * WORD_GROUPS + WORD_GROUPS - 1 - std::countl_zero(marks[w]));
+            if (firstRow < 0) firstRow = y;
+            lastRow = y;
+        }
+    }
+    if (highGroup < 0) return;
+    *left = lowGroup * ENLARGE_GROUP_PX;
+    *right = std::min((highGroup + 1) * ENLARGE_GROUP_PX, damage.widthPx);
+    *top = firstRow;
+    *bottom = lastRow + 1;
+}
+
+void CopyDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAMAGE& damage) {
+    EnlargeDamaged(from, to, 1, damage);
+}
 
 int EnlargedWidthPx(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale) {
     return scale < 1 ? 0 : std::max(0, std::min(from.widthPx, to.widthPx / scale));
@@ -35,53 +150,77 @@ int EnlargedHeightPx(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale) 
     return scale < 1 ? 0 : std::max(0, std::min(from.heightPx, to.heightPx / scale));
 }
 
-void EnlargeWhole(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale, const PIXEL_PLANE& was) {
+void EnlargeWhole(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale) {
     const int width = EnlargedWidthPx(from, to, scale);
     const int height = EnlargedHeightPx(from, to, scale);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y) EnlargeRun(from, to, scale, y, 0, width);
+}
+
+namespace {
+
+// The marked groups at one scale known to the compiler: a few wide stores
+// per group and row of to, no call per group.
+template <int SCALE>
+void EnlargeMarked(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAMAGE& damage, int width,
+                   int bottom) {
+    const int wholeGroups = width / ENLARGE_GROUP_PX;  // groups with all their pixels inside
+    const ptrdiff_t stride = to.stridePx;              // kept out of memory: the stores below could alias it
+    const int words = damage.words;
+    for (int y = damage.top; y < bottom; ++y) {
+        const uint64_t* marks = damage.marks.data() + ptrdiff_t(y) * words;
         const uint32_t* now = Row(from, y);
-        uint32_t* first = Row(to, y * scale);
-        for (int x = 0; x < width; ++x) std::fill_n(first + ptrdiff_t(x) * scale, scale, now[x]);
-        for (int copy = 1; copy < scale; ++copy) {
-            std::memcpy(first + ptrdiff_t(copy) * to.stridePx, first, size_t(width) * size_t(scale) * sizeof(uint32_t));
+        uint32_t* first = Row(to, y * SCALE);
+        for (int w = 0; w < words; ++w) {
+            for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+                const int group = w * WORD_GROUPS + std::countr_zero(bits);
+                const int x = group * ENLARGE_GROUP_PX;
+                if (group >= wholeGroups) {
+                    if (x < width) EnlargeRun(from, to, SCALE, y, x, width);
+                    continue;
+                }
+                if constexpr (SCALE == 1) {
+                    std::memcpy(first + x, now + x, ENLARGE_GROUP_PX * sizeof(uint32_t));
+                } else {
+                    uint32_t block[SCALE * ENLARGE_GROUP_PX];
+                    for (int i = 0; i < ENLARGE_GROUP_PX; ++i) {
+                        for (int k = 0; k < SCALE; ++k) block[SCALE * i + k] = now[x + i];
+                    }
+                    for (int k = 0; k < SCALE; ++k) std::memcpy(first + k * stride + SCALE * x, block, sizeof block);
+                }
+            }
         }
-        std::memcpy(Row(was, y), now, size_t(width) * sizeof(uint32_t));
     }
 }
 
-void EnlargeChanges(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale, const PIXEL_PLANE& was) {
+}  // namespace
+
+void EnlargeDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale, const PLANE_DAMAGE& damage) {
+    if (damage.whole) {
+        EnlargeWhole(from, to, scale);
+        return;
+    }
     const int width = EnlargedWidthPx(from, to, scale);
-    const int height = EnlargedHeightPx(from, to, scale);
-    const ptrdiff_t stride = to.stridePx;  // kept out of memory: the stores below could alias it
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* now = Row(from, y);
-        uint32_t* before = Row(was, y);
-        uint32_t* first = Row(to, y * scale);
-        for (int group = 0; group < width; group += ENLARGE_GROUP_PX) {
-            const int count = std::min(ENLARGE_GROUP_PX, width - group);
-            if (!GroupDiffers(now + group, before + group, count)) continue;
-            uint32_t* block = first + ptrdiff_t(group) * scale;
-            if (scale == 2 && count == ENLARGE_GROUP_PX) {
-                // The enlarged row made first and then copied in sizes the
-                // compiler knows: a few wide stores per row of to, no call
-                // per group. Each store waits for its line of to, so fewer
-                // stores keep more lines coming at once.
-                std::memcpy(before + group, now + group, ENLARGE_GROUP_PX * sizeof(uint32_t));
-                uint32_t doubled[2 * ENLARGE_GROUP_PX];
-                for (int x = 0; x < ENLARGE_GROUP_PX; ++x) {
-                    doubled[2 * x] = now[group + x];
-                    doubled[2 * x + 1] = now[group + x];
-                }
-                std::memcpy(block, doubled, sizeof doubled);
-                std::memcpy(block + stride, doubled, sizeof doubled);
-                continue;
-            }
-            for (int x = 0; x < count; ++x) {
-                before[group + x] = now[group + x];
-                for (int dy = 0; dy < scale; ++dy) {
-                    std::fill_n(block + ptrdiff_t(dy) * stride + ptrdiff_t(x) * scale, scale, now[group + x]);
+    const int bottom = std::min(EnlargedHeightPx(from, to, scale), std::min(damage.bottom, damage.heightPx));
+    switch (scale) {
+    case 1:
+        EnlargeMarked<1>(from, to, damage, width, bottom);
+        break;
+    case 2:
+        EnlargeMarked<2>(from, to, damage, width, bottom);
+        break;
+    case 3:
+        EnlargeMarked<3>(from, to, damage, width, bottom);
+        break;
+    default:
+        for (int y = damage.top; y < bottom; ++y) {
+            for (int w = 0; w < damage.words; ++w) {
+                for (uint64_t bits = damage.marks[size_t(y) * size_t(damage.words) + size_t(w)]; bits != 0;
+                     bits &= bits - 1) {
+                    const int x = (w * WORD_GROUPS + std::countr_zero(bits)) * ENLARGE_GROUP_PX;
+                    if (x < width) EnlargeRun(from, to, scale, y, x, std::min(x + ENLARGE_GROUP_PX, width));
                 }
             }
         }
+        break;
     }
 }

@@ -15,6 +15,9 @@ struct PIXEL_PLANE {
     int heightPx = 0;
 };
 
+// Fills [left, right) x [top, bottom) with pixel, clipped to the plane.
+void FillPlaneArea(const PIXEL_PLANE& plane, int left, int top, int right, int bottom, uint32_t pixel);
+
 // The line from (x0, y0) towards (x1, y1), last point excluded, clipped to
 // the plane.
 void DrawThinLine(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1, uint32_t pixel);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win/gdi/gdi_record.h"
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/gdi/gdi_table.h"
 #include "platform/win/testing.h"
@@ -282,6 +283,7 @@ void SettleBitmapPixels(GDI_OBJECT* bitmap, bool wholeWritten) {
     }
     if (bitmap->twinOf) {
         const PIXEL_PLANE plane = PlaneOf(bitmap);
+        if (RecordFill(plane, 0, 0, plane.widthPx, plane.heightPx, ColourToPixel(COLOUR_BLACK))) return;
         for (int y = 0; y < plane.heightPx; ++y) {
             uint32_t* row = plane.bits + std::ptrdiff_t(y) * plane.stridePx;
             std::fill(row, row + plane.widthPx, ColourToPixel(COLOUR_BLACK));
@@ -300,6 +302,7 @@ void SeparateTwin(uintptr_t bitmapValue) {
     bitmap->pixels.assign(size_t(bitmap->widthPx) * size_t(bitmap->heightPx), ColourToPixel(COLOUR_BLACK));
     if (surface && !bitmap->blackPending) {
         const PIXEL_PLANE& from = surface->surface;
+        BeforePlaneAccess(from, false);
         for (int y = 0; y < bitmap->heightPx; ++y) {
             const uint32_t* row = from.bits + std::ptrdiff_t(y) * from.stridePx;
             std::copy(row, row + bitmap->widthPx, bitmap->pixels.begin() + std::ptrdiff_t(y) * bitmap->widthPx);

@@ -25,8 +25,24 @@
 // not copied back whole afterwards, the surface shows the twin's drawing
 // instead of what it showed before. The scope panel copies its bitmap
 // whole, or makes none, so its picture is always the one it composed.
-HDC CreateSurfaceDC(const PIXEL_PLANE& surface, bool twinsAllowed = false);
+//
+// With a record, the DC draws one whole picture of a plane that is drawn
+// again and again: the drawing lands only where the picture differs from
+// the record's last one, and DeleteSurfaceDC leaves in the record which
+// groups of pixels changed (FrameDamage). The plane must show the record's
+// last picture, or ForgetFrame be called since it was drawn on otherwise.
+struct FRAME_RECORD;
+HDC CreateSurfaceDC(const PIXEL_PLANE& surface, bool twinsAllowed = false, FRAME_RECORD* record = nullptr);
 BOOL DeleteSurfaceDC(HDC hdc);
+
+FRAME_RECORD* NewFrameRecord();
+void FreeFrameRecord(FRAME_RECORD* record);
+// The record's plane no longer shows its last picture: the next one is
+// drawn whole.
+void ForgetFrame(FRAME_RECORD* record);
+// What the last picture drawn with the record changed on its plane.
+struct PLANE_DAMAGE;
+const PLANE_DAMAGE* FrameDamage(const FRAME_RECORD* record);
 
 // The pixels behind a bitmap handle, rows packed (stride = width); false for
 // a bad handle.

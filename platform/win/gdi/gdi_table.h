@@ -58,6 +58,7 @@ struct GDI_DC {
     uintptr_t brush = 0;
     uintptr_t bitmap = 0;       // memory DCs only
     uintptr_t font = 0;
+    FRAME_RECORD* record = nullptr;  // surface DCs: the picture recorded, until the DC goes
 };
 
 // Handle value ranges, apart from the window side's (HWND 0x10000+, HGLOBAL

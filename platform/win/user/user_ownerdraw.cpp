@@ -4,7 +4,10 @@
 // drawing lands straight in the window's own image where it can, and the
 // backing takes it back only when something needs it. GetDC hands out DCs
 // on that image, or on an off-screen image for other windows.
+#include <QAbstractNativeEventFilter>
 #include <QBackingStore>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,12 +16,16 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "platform/win/gdi/gdi_enlarge.h"
 #include "platform/win/gdi/gdi_surface.h"
 #include "platform/win/user/user_window.h"
+#include "platform/win/user/user_xupload.h"
 #include "platform/win/winapi.h"
 
 bool WindowImagePlane(const QImage& image, const QRect& area, PIXEL_PLANE* plane) {
@@ -37,11 +44,22 @@ namespace {
 
 constexpr QRgb FRESH_BUTTON_FACE = 0xFFC0C0C0;  // before the owner's first drawing
 
+// KARVO_PAINT_GENERAL set (not empty): every picture goes the general way,
+// the owner's bitmaps their own, into the backing, and from there through
+// the window system's painter, so that a test can hold the shortcuts'
+// screens against it.
+bool GeneralPathOnly() {
+    static const bool general = !qEnvironmentVariableIsEmpty("KARVO_PAINT_GENERAL");
+    return general;
+}
+
+void WatchExposures();
+
 class OwnerDrawnButton : public QWidget {
 public:
     // The backing covers the whole button: Qt neither fills a background
     // under it nor paints the dialog behind it.
-    OwnerDrawnButton(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+    OwnerDrawnButton(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd), record_(NewFrameRecord()) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setAutoFillBackground(false);
@@ -51,6 +69,13 @@ public:
             if (invalid) update();
         });
     }
+    ~OwnerDrawnButton() override {
+        WindowImagesBehind().erase(this);
+        CloseXUpload(upload_);
+        FreeFrameRecord(record_);
+    }
+    OwnerDrawnButton(const OwnerDrawnButton&) = delete;
+    OwnerDrawnButton& operator=(const OwnerDrawnButton&) = delete;
 
     // InvalidateRect's picture is painted when the program does not call
     // UpdateWindow first, as a pending paint would be. A timer that
@@ -65,15 +90,22 @@ public:
         paintLater_.stop();
     }
 
-    // The picture, for drawing or reading: from here on the window's image
-    // is no longer taken to show it.
+    // The picture, fitted to the button's size, for drawing or reading.
     QImage& TakePictureIntoBacking() {
-        if (inWindow_) {
-            TakeBackFromWindow();
-        }
-        shownInWindow_ = false;
         FitBacking();
         return backing_;
+    }
+
+    // The owner's whole picture, drawn into the backing and recorded there:
+    // only what differs from the last picture is drawn, and the damage
+    // says where that is.
+    void DrawRecorded(const WINDOW* window);
+
+    // Something else drew on the backing: every place that shows it takes
+    // the next picture whole.
+    void PictureChangedOtherwise() {
+        ForgetFrame(record_);
+        ++picture_;
     }
 
     // The button's pixels inside its window's own image, the one the window
@@ -104,59 +136,79 @@ public:
         return true;
     }
 
-    // Whether the window's image still holds, at plane, what was last put
-    // there. A backing store clears the painted region of an image with
-    // alpha to transparent where the window itself has alpha (Wayland's
-    // always, X's for a translucent visual) and not elsewhere, though X's
-    // image of an opaque window has an alpha channel too: so the image is
-    // asked. Every pixel put there is opaque, so a clear shows at each
-    // corner of the area.
-    bool WindowKeptPicture(const PIXEL_PLANE& plane) const {
-        uint32_t corners[4];
-        return CornersOf(plane, corners) && std::equal(corners, corners + 4, windowCorners_);
+    // The damage of the picture just drawn, for a place that shows the
+    // picture before it (shownThere); the whole picture elsewhere.
+    const PLANE_DAMAGE& DamageFor(uint64_t shownThere) const {
+        static const PLANE_DAMAGE whole;
+        const PLANE_DAMAGE* damage = FrameDamage(record_);
+        return damage && shownThere != 0 && shownThere + 1 == picture_ ? *damage : whole;
     }
 
-    // After the owner drew straight into the window's image (scale 1): the
-    // picture is there, and the backing takes it back only when something
-    // needs it. After the backing was enlarged into it (scale 2, 3, ...):
-    // the window's image shows the backing as it is.
-    void HeldInWindow(const PIXEL_PLANE& plane, const QRect& area, int scale) {
+    // The picture, enlarged to scale, into the window's image at plane.
+    // Only what changed is written where the image still holds the last
+    // picture put there (a backing store clears the painted region of an
+    // image with alpha where the window has alpha, Wayland's always); the
+    // region written is left in *written, in the button's pixels.
+    void PutIntoWindow(const PIXEL_PLANE& plane, const QRect& area, int scale, QRect* written) {
+        const bool kept = windowPicture_ != 0 && windowArea_ == area && windowScale_ == scale &&
+                          windowPlane_.bits == plane.bits && windowPlane_.stridePx == plane.stridePx &&
+                          WindowKeptPicture(plane);
+        const PLANE_DAMAGE& damage = DamageFor(kept ? windowPicture_ : 0);
+        EnlargeDamaged(PlaneOfImage(&backing_), plane, scale, damage);
+        int left, top, right, bottom;
+        DamageBounds(damage, &left, &top, &right, &bottom);
+        if (damage.whole) {
+            right = backing_.width();
+            bottom = backing_.height();
+        }
+        *written = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
         if (!CornersOf(plane, windowCorners_)) std::fill_n(windowCorners_, 4, 0);
-        inWindow_ = scale == 1;
-        enlarged_ = scale != 1;
-        shownInWindow_ = true;
+        windowPicture_ = picture_;
         windowPlane_ = plane;
         windowArea_ = area;
         windowScale_ = scale;
     }
-    // The window's image at plane, area and scale shows the backing's last
-    // picture, pixel block by pixel block, as the last enlargement left it.
-    bool WindowShowsLast(const PIXEL_PLANE& plane, const QRect& area, int scale) {
-        return enlarged_ && windowScale_ == scale && windowArea_ == area &&
-               windowPlane_.bits == plane.bits && windowPlane_.stridePx == plane.stridePx &&
-               shownSize_ == backing_.size() && WindowStillHolds() && WindowKeptPicture(plane);
+
+    // On X, the picture put on the screen by the program's own connection
+    // (user_xupload.h) rather than through the window's image and the
+    // backing store's flush: enlarged to scale into the upload's pixels,
+    // only what changed where they hold the last picture. The window's
+    // image is left behind meanwhile; an exposure, the one flush Qt makes
+    // of the area without painting it, has it painted first
+    // (WindowImagesBehind). False where that is not to be had.
+    bool Upload(const QRect& area, int scale) {
+        if (!OpenUpload()) return false;
+        PIXEL_PLANE pixels;
+        bool kept = false;
+        if (!XUploadPlane(upload_, backing_.width() * scale, backing_.height() * scale, &pixels, &kept)) {
+            DropUpload();
+            return false;
+        }
+        const PLANE_DAMAGE& damage = DamageFor(kept ? uploadPicture_ : 0);
+        EnlargeDamaged(PlaneOfImage(&backing_), pixels, scale, damage);
+        int left, top, right, bottom;
+        DamageBounds(damage, &left, &top, &right, &bottom);
+        if (damage.whole) {
+            left = top = 0;
+            right = backing_.width();
+            bottom = backing_.height();
+        }
+        const QPoint at = (area.topLeft() + QPoint(left, top)) * scale;
+        if (!XUploadPut(upload_, left * scale, top * scale, right * scale, bottom * scale, at.x(), at.y())) {
+            DropUpload();
+            return false;
+        }
+        uploadPicture_ = picture_;
+        windowPicture_ = 0;
+        WindowImagesBehind().insert(this);
+        return true;
     }
 
-    // Each pixel of the backing as a scale x scale block of the window's
-    // image at to. Where the window shows the last picture already
-    // (changesOnly), only the groups of pixels that changed are written.
-    void EnlargeIntoWindow(const PIXEL_PLANE& to, int scale, bool changesOnly) {
-        if (shownSize_ != backing_.size()) {
-            shown_.assign(size_t(backing_.width()) * size_t(backing_.height()), 0);
-            shownSize_ = backing_.size();
-            changesOnly = false;
-        }
-        // Read only: constBits, so that a copy that shares the backing
-        // does not make it detach.
-        const PIXEL_PLANE from{const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(backing_.constBits())),
-                               int(backing_.bytesPerLine() / qsizetype(sizeof(uint32_t))), backing_.width(),
-                               backing_.height()};
-        const PIXEL_PLANE was{shown_.data(), backing_.width(), backing_.width(), backing_.height()};
-        if (changesOnly) {
-            EnlargeChanges(from, to, scale, was);
-        } else {
-            EnlargeWhole(from, to, scale, was);
-        }
+    // The buttons whose window's image does not hold their picture; an
+    // exposure of their window paints them.
+    static std::set<OwnerDrawnButton*>& WindowImagesBehind() {
+        static auto* behind = new std::set<OwnerDrawnButton*>;
+        return *behind;
     }
 
     UINT State() const { return (pressed_ ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0); }
@@ -171,14 +223,18 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const bool ask = !fresh || invalid;
         fresh = false;
-        if (!ask && shownInWindow_ && WindowStillHolds() && WindowKeptPicture(windowPlane_)) {
+        if (!ask && windowPicture_ == picture_ && WindowStillHolds() && WindowKeptPicture(windowPlane_)) {
             return;  // the window's image holds the picture already
         }
         if (ask) {
             Validate();
             SendDrawItem(hwnd_, ODA_DRAWENTIRE);
         }
-        enlarged_ = false;
+        // The backing store's flush after this paint must not be overtaken
+        // by a put of an earlier picture.
+        SettleXUpload(upload_);
+        WindowImagesBehind().erase(this);
+        windowPicture_ = 0;
         QPainter painter(this);
         painter.drawImage(0, 0, TakePictureIntoBacking());
     }
@@ -236,29 +292,46 @@ private:
                plane.bits == windowPlane_.bits && plane.stridePx == windowPlane_.stridePx;
     }
 
+    // Whether the window's image still holds, at plane, what was last put
+    // there. A backing store clears the painted region of an image with
+    // alpha to transparent where the window itself has alpha (Wayland's
+    // always, X's for a translucent visual) and not elsewhere, though X's
+    // image of an opaque window has an alpha channel too: so the image is
+    // asked. Every pixel put there is opaque, so a clear shows at each
+    // corner of the area.
+    bool WindowKeptPicture(const PIXEL_PLANE& plane) const {
+        uint32_t corners[4];
+        return CornersOf(plane, corners) && std::equal(corners, corners + 4, windowCorners_);
+    }
+
+    // The upload for the window the button is in now, on X.
+    bool OpenUpload() {
+        if (GeneralPathOnly() || uploadRefused_) return false;
+        QWindow* handle = window()->windowHandle();
+        if (!handle || !QGuiApplication::platformName().startsWith(QLatin1String("xcb"))) return false;
+        const auto id = uint32_t(handle->winId());
+        if (upload_ && uploadWindow_ == id) return true;
+        DropUpload();
+        upload_ = OpenXUpload(id);
+        uploadWindow_ = id;
+        if (upload_) WatchExposures();
+        uploadRefused_ = upload_ == nullptr;
+        return upload_ != nullptr;
+    }
+    void DropUpload() {
+        CloseXUpload(upload_);
+        upload_ = nullptr;
+        uploadPicture_ = 0;
+        uploadRefused_ = true;  // the backing store's flush from now on
+    }
+
     // A new backing, of the button's size and the face's colour, where the
     // button's size has changed.
     void FitBacking() {
         if (backing_.size() != size()) {
             backing_ = QImage(size(), QImage::Format_RGB32);
             backing_.fill(FRESH_BUTTON_FACE);
-        }
-    }
-
-    // The picture comes back from the window's image into the backing; if
-    // the window's image has changed meanwhile (the window was made anew),
-    // the owner is asked for the picture again, as an exposure would.
-    void TakeBackFromWindow() {
-        const bool held = WindowStillHolds();
-        inWindow_ = false;
-        FitBacking();
-        if (held) {
-            for (int y = 0; y < windowPlane_.heightPx; ++y) {
-                std::memcpy(backing_.scanLine(y), windowPlane_.bits + qsizetype(y) * windowPlane_.stridePx,
-                            size_t(windowPlane_.widthPx) * sizeof(uint32_t));
-            }
-        } else {
-            SendDrawItem(hwnd_, ODA_DRAWENTIRE);
+            PictureChangedOtherwise();
         }
     }
 
@@ -275,17 +348,47 @@ private:
 
     HWND hwnd_;
     QImage backing_;
-    uint32_t windowCorners_[4] = {};  // the corners of the picture last put in the window's image
+    FRAME_RECORD* record_;          // the owner's whole pictures in the backing
+    uint64_t picture_ = 1;          // counts the backing's pictures
     bool pressed_ = false;
-    bool inWindow_ = false;       // the last picture is in the window's image, not in backing_
-    bool shownInWindow_ = false;  // the window's image shows the last picture
+    uint32_t windowCorners_[4] = {};  // the corners of the picture last put in the window's image
+    uint64_t windowPicture_ = 0;  // the picture the window's image shows (0: none known)
     PIXEL_PLANE windowPlane_;     // where it is there
-    QRect windowArea_;            // the button's area in the window when it was drawn
+    QRect windowArea_;            // the button's area in the window when it was put there
     int windowScale_ = 1;         // the window's pixels to one of the button's then
-    bool enlarged_ = false;        // the window's image holds shown_, enlarged, there and so
-    std::vector<uint32_t> shown_;  // at a larger scale: the picture the window was last given
-    QSize shownSize_;              // its size
+    X_UPLOAD* upload_ = nullptr;  // on X: the program's own puts of the picture
+    uint32_t uploadWindow_ = 0;   // the X window it puts into
+    bool uploadRefused_ = false;  // not to be had for that window
+    uint64_t uploadPicture_ = 0;  // the picture its pixels hold (0: none known)
 };
+
+// Exposures of windows whose image is behind a button's picture: the
+// button is painted, as it is, before Qt flushes the exposed area from the
+// image.
+class ExposureWatch : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
+        const xcb_window_t exposed = reinterpret_cast<const xcb_expose_event_t*>(event)->window;
+        for (OwnerDrawnButton* button : OwnerDrawnButton::WindowImagesBehind()) {
+            const QWindow* handle = button->window()->windowHandle();
+            if (handle && xcb_window_t(handle->winId()) == exposed) {
+                button->fresh = true;
+                button->update();
+            }
+        }
+        return false;
+    }
+};
+
+void WatchExposures() {
+    static ExposureWatch* watch = nullptr;
+    if (watch || !QCoreApplication::instance()) return;
+    watch = new ExposureWatch;
+    QCoreApplication::instance()->installNativeEventFilter(watch);
+}
 
 OwnerDrawnButton* ButtonOf(HWND hwnd) {
     const WINDOW* window = FindWindowRecord(hwnd, WK_OWNERDRAW);
@@ -351,22 +454,13 @@ QWidget* CreateOwnerDrawnWidget(HWND hwnd, QWidget* parent) {
 
 namespace {
 
-// KARVO_PAINT_GENERAL set (not empty): every picture goes the general way,
-// the owner's bitmaps their own, into the backing, and from there through
-// the window system's painter, so that a test can hold the shortcuts'
-// screens against it.
-bool GeneralPathOnly() {
-    static const bool general = !qEnvironmentVariableIsEmpty("KARVO_PAINT_GENERAL");
-    return general;
-}
-
 // WM_DRAWITEM to the owner, drawing on plane. For the whole picture a
 // bitmap of the whole item that the owner composes it in draws on the plane
 // itself, and its BitBlt back is no copy (see CreateSurfaceDC): the picture
-// is written once, where it is shown.
+// is written once, in the backing; with a record, only where it changed.
 void SendDrawItemOn(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd, UINT action,
-                    const PIXEL_PLANE& plane) {
-    HDC hdc = CreateSurfaceDC(plane, action == ODA_DRAWENTIRE && !GeneralPathOnly());
+                    const PIXEL_PLANE& plane, FRAME_RECORD* record = nullptr) {
+    HDC hdc = CreateSurfaceDC(plane, action == ODA_DRAWENTIRE && !GeneralPathOnly(), record);
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_BUTTON;
     item.CtlID = UINT(window->id);
@@ -382,33 +476,25 @@ void SendDrawItemOn(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd, U
     if (hdc) DeleteSurfaceDC(hdc);
 }
 
-// The whole picture asked for and put straight into the window's image,
-// where the window system reads it, rather than into the backing and then
-// painted there by the window system's general painter. At one pixel per
-// pixel the owner draws into the window's image itself: one full copy of
-// the picture less per repaint. At a whole larger scale the owner draws
-// into the backing, at one pixel per pixel as ever, and the backing is
-// enlarged into the window's image block by block. The image is prepared
-// for painting as Qt prepares it (the window system is done reading the
-// last picture; the image drawn into may then be another one), and flushed
-// to the screen as a paint would. NOT_DRAWN, with nothing sent, where the
-// window's image cannot take it.
-enum DIRECT_DRAWING { NOT_DRAWN, DRAWN_TO_PAINT, SHOWN };
-DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* window, HWND hwnd) {
+// The picture just drawn into the backing, put straight into the window's
+// image and onto the screen, rather than painted there by the window
+// system's general painter: enlarged block by block at a whole larger
+// scale, and only the groups that changed where the image still shows the
+// last picture. The image is prepared for painting as Qt prepares it (the
+// window system is done reading the last picture; the image drawn into may
+// then be another one). On X the changed pixels then go to the screen by
+// the program's own connection, so that neither the backing store's wait
+// for the server nor its reader's wake-up comes with every picture; the
+// window's image keeps the picture for Qt's own flushes (an exposure).
+// Elsewhere the backing store flushes what changed. False where the
+// window's image cannot take it: a paint then shows the backing.
+bool ShowIntoWindow(OwnerDrawnButton* button) {
     PIXEL_PLANE plane;
     QRect area;
     int scale = 1;
-    if (GeneralPathOnly() || !button->isVisible() || !button->WindowPlane(&plane, &area, &scale)) {
-        return NOT_DRAWN;
-    }
-    // Whether the window's image at the paint is the one at plane, showing
-    // the last picture there.
-    const bool shownBefore = scale != 1 && button->WindowShowsLast(plane, area, scale);
-    if (scale != 1) {
-        SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, PlaneOfImage(&button->TakePictureIntoBacking()));
-        // The owner may have changed or ended the window meanwhile.
-        if ((button = ButtonOf(hwnd)) == nullptr || !button->isVisible()) return DRAWN_TO_PAINT;
-    }
+    if (GeneralPathOnly() || !button->isVisible() || !button->WindowPlane(&plane, &area, &scale)) return false;
+    button->TakePictureIntoBacking();  // fitted to the button's size, as the window system's painter would take it
+    if (button->Upload(area, scale)) return true;
     QBackingStore* store = button->window()->backingStore();
     store->beginPaint(QRegion(area));
     PIXEL_PLANE now;
@@ -418,37 +504,40 @@ DIRECT_DRAWING DrawEntireIntoWindow(OwnerDrawnButton* button, const WINDOW* wind
         // The paint may have cleared the area: the window system's painter
         // puts the picture there.
         store->endPaint();
-        return scale == 1 ? NOT_DRAWN : DRAWN_TO_PAINT;
+        return false;
     }
-    if (scale == 1) {
-        SendDrawItemOn(button, window, hwnd, ODA_DRAWENTIRE, now);
-    } else {
-        const bool changesOnly = shownBefore && now.bits == plane.bits && now.stridePx == plane.stridePx &&
-                                 button->WindowKeptPicture(now);
-        button->TakePictureIntoBacking();  // fitted to the button's size, as the window system's painter would take it
-        button->EnlargeIntoWindow(now, scale, changesOnly);
-    }
+    QRect written;
+    button->PutIntoWindow(now, area, scale, &written);
     store->endPaint();
-    if ((button = ButtonOf(hwnd)) == nullptr) return DRAWN_TO_PAINT;
-    button->HeldInWindow(now, area, scale);
-    // On the screen now, without a paint of the button that would only
-    // find the picture there.
     QWindow* handle = button->window()->windowHandle();
-    if (!handle || button->window()->backingStore() != store) return DRAWN_TO_PAINT;
-    store->flush(QRegion(area), handle);
-    return SHOWN;
+    if (!handle) return false;
+    if (!written.isEmpty()) store->flush(QRegion(written.translated(area.topLeft())), handle);
+    return true;
 }
 
 }  // namespace
+
+void OwnerDrawnButton::DrawRecorded(const WINDOW* window) {
+    FitBacking();
+    SendDrawItemOn(this, window, hwnd_, ODA_DRAWENTIRE, PlaneOfImage(&backing_),
+                   GeneralPathOnly() ? nullptr : record_);
+    if (GeneralPathOnly()) ForgetFrame(record_);
+    ++picture_;
+}
 
 void SendDrawItem(HWND hwnd, UINT action) {
     OwnerDrawnButton* button = ButtonOf(hwnd);
     const WINDOW* window = FindWindowRecord(hwnd, WK_OWNERDRAW);
     if (!button || !window) return;
+    if (action == ODA_DRAWENTIRE) {
+        button->DrawRecorded(window);
+        return;
+    }
+    button->PictureChangedOtherwise();
     SendDrawItemOn(button, window, hwnd, action, PlaneOfImage(&button->TakePictureIntoBacking()));
     // A focus or press change shows what the owner drew for it; it is no
     // exposure, so the owner is not asked for the whole picture again.
-    if (action != ODA_DRAWENTIRE) ShowBacking(button);
+    ShowBacking(button);
 }
 
 void ClickOwnerDrawn(HWND hwnd) {
@@ -506,13 +595,11 @@ BOOL UpdateWindow(HWND hwnd) {
     }
     if (!button->invalid) return TRUE;
     button->Validate();
-    const WINDOW* record = FindWindowRecord(hwnd, WK_OWNERDRAW);
-    const DIRECT_DRAWING drawn = record ? DrawEntireIntoWindow(button, record, hwnd) : NOT_DRAWN;
-    if (drawn == NOT_DRAWN) SendDrawItem(hwnd, ODA_DRAWENTIRE);
-    if (drawn != SHOWN && (button = ButtonOf(hwnd)) != nullptr) {
-        button->fresh = button->isVisible();
-        button->repaint();
-    }
+    SendDrawItem(hwnd, ODA_DRAWENTIRE);
+    // The owner may have changed or ended the window meanwhile.
+    if ((button = ButtonOf(hwnd)) == nullptr || ShowIntoWindow(button)) return TRUE;
+    button->fresh = button->isVisible();
+    button->repaint();
     return TRUE;
 }
 
@@ -521,6 +608,7 @@ HDC GetDC(HWND hwnd) {
     WINDOW_DC record{hwnd, nullptr};
     PIXEL_PLANE surface;
     if (OwnerDrawnButton* button = ButtonOf(hwnd)) {
+        button->PictureChangedOtherwise();
         surface = PlaneOfImage(&button->TakePictureIntoBacking());
     } else {
         record.offscreen = std::make_unique<QImage>(ClientSize(hwnd), QImage::Format_RGB32);

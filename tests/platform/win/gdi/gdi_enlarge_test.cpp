@@ -1,8 +1,10 @@
 // The enlargement of a picture into a larger plane, held against each
 // pixel as a scale x scale block worked out here: the whole picture, and
-// only what changed, for widths that are and are not a multiple of the
-// group, at 2x and 3x, with one pixel changed where a group is easy to
-// miss (its last pair, the tail group after the last whole one).
+// only the groups a damage marks, for widths that are and are not a
+// multiple of the group, at 1x, 2x, 3x and 4x, with one pixel changed where
+// a group is easy to miss (its last pair, the tail group after the last
+// whole one); and the marks themselves.
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -68,40 +70,63 @@ void ExpectEnlarged(const TARGET& target, const PICTURE& picture, int scale) {
 
 class EnlargeTest : public testing::TestWithParam<ENLARGE_CASE> {};
 
-TEST_P(EnlargeTest, WholeThenChangesShowTheNewPicture) {
+TEST_P(EnlargeTest, WholeThenDamagedShowTheNewPicture) {
     const ENLARGE_CASE& c = GetParam();
     ASSERT_LT(c.changedX, c.widthPx);
     PICTURE first(c.widthPx, c.heightPx, 1);
     TARGET target(c.widthPx, c.heightPx, c.scale);
-    std::vector<uint32_t> was(first.pixels.size(), 0);
-    const PIXEL_PLANE wasPlane{was.data(), c.widthPx, c.widthPx, c.heightPx};
 
-    EnlargeWhole(first.plane, target.plane, c.scale, wasPlane);
+    EnlargeWhole(first.plane, target.plane, c.scale);
     ExpectEnlarged(target, first, c.scale);
-    EXPECT_EQ(was, first.pixels);
 
+    // One pixel changed and marked: only its group is written, so a pixel
+    // changed elsewhere without a mark stays as it was shown.
     PICTURE second = first;
     second.plane.bits = second.pixels.data();
     second.pixels[size_t(c.changedY) * size_t(c.widthPx) + size_t(c.changedX)] ^= 0x00FFFFFFu;
-    EnlargeChanges(second.plane, target.plane, c.scale, wasPlane);
+    PLANE_DAMAGE damage;
+    ClearDamage(&damage, c.widthPx, c.heightPx);
+    MarkDamage(&damage, c.changedX, c.changedY, c.changedX + 1, c.changedY + 1);
+    PICTURE unmarked = second;
+    unmarked.plane.bits = unmarked.pixels.data();
+    const size_t elsewhere = size_t((c.changedY + 1) % c.heightPx) * size_t(c.widthPx);
+    unmarked.pixels[elsewhere] ^= 0x00FFFFFFu;
+    EnlargeDamaged(unmarked.plane, target.plane, c.scale, damage);
     ExpectEnlarged(target, second, c.scale);
-    EXPECT_EQ(was, second.pixels);
+    int left, top, right, bottom;
+    DamageBounds(damage, &left, &top, &right, &bottom);
+    EXPECT_EQ(left, c.changedX / ENLARGE_GROUP_PX * ENLARGE_GROUP_PX);
+    EXPECT_EQ(right, std::min(left + ENLARGE_GROUP_PX, c.widthPx));
+    EXPECT_EQ(top, c.changedY);
+    EXPECT_EQ(bottom, c.changedY + 1);
 
-    // A third picture that changes every pixel: no group is left out.
+    // A third picture that changes every pixel, marked by rows in two
+    // halves: no group is left out.
     PICTURE third(c.widthPx, c.heightPx, 77);
-    EnlargeChanges(third.plane, target.plane, c.scale, wasPlane);
+    ClearDamage(&damage, c.widthPx, c.heightPx);
+    EXPECT_TRUE(DamageEmpty(damage));
+    MarkDamage(&damage, -3, 0, c.widthPx / 2 + 1, c.heightPx);
+    MarkDamage(&damage, c.widthPx / 2, -1, c.widthPx + 9, c.heightPx + 2);
+    EnlargeDamaged(third.plane, target.plane, c.scale, damage);
     ExpectEnlarged(target, third, c.scale);
+
+    // A whole damage writes everything.
+    PICTURE fourth(c.widthPx, c.heightPx, 5);
+    EnlargeDamaged(fourth.plane, target.plane, c.scale, PLANE_DAMAGE{});
+    ExpectEnlarged(target, fourth, c.scale);
 }
 
 constexpr int G = ENLARGE_GROUP_PX;
 INSTANTIATE_TEST_SUITE_P(
     Planes, EnlargeTest,
-    testing::Values(ENLARGE_CASE{"whole_groups_2x_last_pair", 4 * G, 5, 2, 2 * G + G - 1, 3},
+    testing::Values(ENLARGE_CASE{"whole_groups_1x_last_pair", 4 * G, 5, 1, 2 * G + G - 1, 3},
+                    ENLARGE_CASE{"whole_groups_2x_last_pair", 4 * G, 5, 2, 2 * G + G - 1, 3},
                     ENLARGE_CASE{"whole_groups_3x_last_pair", 4 * G, 5, 3, G - 2, 4},
                     ENLARGE_CASE{"tail_group_2x", 3 * G + 3, 4, 2, 3 * G + 2, 1},
                     ENLARGE_CASE{"tail_group_3x", 3 * G + 3, 4, 3, 3 * G, 0},
                     ENLARGE_CASE{"narrower_than_a_group_3x", G - 3, 3, 3, G - 4, 2},
-                    ENLARGE_CASE{"first_pixel_2x", 2 * G + 1, 2, 2, 0, 0}),
+                    ENLARGE_CASE{"first_pixel_2x", 2 * G + 1, 2, 2, 0, 0},
+                    ENLARGE_CASE{"wider_than_a_word_of_marks_4x", 70 * G + 5, 3, 4, 69 * G + 1, 2}),
     [](const testing::TestParamInfo<ENLARGE_CASE>& info) { return std::string(info.param.name); });
 
 // A larger plane too small for the whole picture takes what fits, and
@@ -110,8 +135,7 @@ TEST(EnlargeTest, TakesOnlyWhatFits) {
     PICTURE picture(10, 6, 5);
     std::vector<uint32_t> pixels(size_t(13) * size_t(9), UNTOUCHED);
     const PIXEL_PLANE to{pixels.data(), 13, 13, 9};  // 6 x 4 pixels of the picture at 2x
-    std::vector<uint32_t> was(picture.pixels.size(), 0);
-    EnlargeWhole(picture.plane, to, 2, PIXEL_PLANE{was.data(), 10, 10, 6});
+    EnlargeWhole(picture.plane, to, 2);
     EXPECT_EQ(EnlargedWidthPx(picture.plane, to, 2), 6);
     EXPECT_EQ(EnlargedHeightPx(picture.plane, to, 2), 4);
     for (int y = 0; y < 9; ++y) {

@@ -1,4 +1,5 @@
-// The short way of the owner-drawn button into a window's image, held
+// The short way of the owner-drawn button into a window's image (its
+// backing enlarged into it block by block, a copy at one to one), held
 // against the general way (the picture drawn into a backing of its own and
 // painted there by Qt's painter) on every format of image that a window
 // system hands out: where the short way takes a format, every pixel of the
@@ -85,16 +86,8 @@ TEST_P(WindowImageTest, ShortWayLeavesWhatTheGeneralWayLeaves) {
         const QRect area(AT * scale, backing.size() * scale);
         ASSERT_EQ(WindowImagePlane(direct, area, &plane), c.taken);
         if (!c.taken) continue;
-        if (scale == 1) {
-            HDC dc = CreateSurfaceDC(plane);
-            ASSERT_NE(dc, nullptr);
-            DrawPicture(dc);
-            DeleteSurfaceDC(dc);
-        } else {
-            std::vector<uint32_t> was(size_t(PICTURE_W) * PICTURE_H);
-            QImage source = backing;
-            EnlargeWhole(PlaneOfImage(&source), plane, scale, PIXEL_PLANE{was.data(), PICTURE_W, PICTURE_W, PICTURE_H});
-        }
+        QImage source = backing;
+        EnlargeWhole(PlaneOfImage(&source), plane, scale);
         int wrong = 0;
         for (int y = 0; y < direct.height(); ++y) {
             for (int x = 0; x < direct.width(); ++x) {
