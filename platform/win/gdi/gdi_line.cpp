@@ -139,19 +139,6 @@ void DrawThinLine(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1, uint
     int err = 0;
     int x = x0;
     int y = y0;
-    if (inside && minor == 1) {
-        // One step along the minor axis, after pixel steps / 2 (where
-        // 2 * (i + 1) first passes steps): two straight runs, as a trace's
-        // steep segments between neighbouring columns are.
-        const int firstRun = steps / 2 + 1;
-        const std::ptrdiff_t stepMajor = xMajor ? sx : std::ptrdiff_t(sy) * plane.stridePx;
-        const std::ptrdiff_t stepMinor = xMajor ? std::ptrdiff_t(sy) * plane.stridePx : sx;
-        uint32_t* at = plane.bits + std::ptrdiff_t(y0) * plane.stridePx + x0;
-        for (int i = 0; i < firstRun; ++i, at += stepMajor) *at = pixel;
-        at += stepMinor;
-        for (int i = firstRun; i < steps; ++i, at += stepMajor) *at = pixel;
-        return;
-    }
     if (inside) {
         const std::ptrdiff_t stepMajor = xMajor ? sx : std::ptrdiff_t(sy) * plane.stridePx;
         const std::ptrdiff_t stepMinor = xMajor ? std::ptrdiff_t(sy) * plane.stridePx : sx;

@@ -1,9 +1,11 @@
 // The owner-drawn button and painting support: the button keeps a backing
 // image that its dialog draws into through WM_DRAWITEM, at once on
-// InvalidateRect plus UpdateWindow, and at every exposure. UpdateWindow's
-// drawing lands straight in the window's own image where it can, and the
-// backing takes it back only when something needs it. GetDC hands out DCs
-// on that image, or on an off-screen image for other windows.
+// InvalidateRect plus UpdateWindow, and at every exposure. Its whole
+// pictures are recorded (CreateSurfaceDC), so each is drawn only where it
+// differs from the last, and UpdateWindow shows only that part: put
+// straight into the window's image, or on X onto the screen by the
+// program's own connection. GetDC hands out DCs on the backing, or on an
+// off-screen image for other windows.
 #include <QAbstractNativeEventFilter>
 #include <QBackingStore>
 #include <QCoreApplication>
