@@ -35,6 +35,21 @@ void EnlargeRun(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale, int y
     }
 }
 
+// The bounds of damage grown to hold [left, right) x [top, bottom).
+void Widen(PLANE_DAMAGE* damage, int left, int top, int right, int bottom) {
+    if (damage->top >= damage->bottom) {
+        damage->left = left;
+        damage->top = top;
+        damage->right = right;
+        damage->bottom = bottom;
+        return;
+    }
+    damage->left = std::min(damage->left, left);
+    damage->top = std::min(damage->top, top);
+    damage->right = std::max(damage->right, right);
+    damage->bottom = std::max(damage->bottom, bottom);
+}
+
 }  // namespace
 
 void ClearDamage(PLANE_DAMAGE* damage, int widthPx, int heightPx) {
@@ -50,8 +65,7 @@ void ClearDamage(PLANE_DAMAGE* damage, int widthPx, int heightPx) {
         std::fill(damage->marks.begin() + ptrdiff_t(damage->top) * damage->words,
                   damage->marks.begin() + ptrdiff_t(damage->bottom) * damage->words, 0);
     }
-    damage->top = 0;
-    damage->bottom = 0;
+    damage->top = damage->bottom = damage->left = damage->right = 0;
 }
 
 void MarkDamage(PLANE_DAMAGE* damage, int left, int top, int right, int bottom) {
@@ -60,15 +74,10 @@ void MarkDamage(PLANE_DAMAGE* damage, int left, int top, int right, int bottom) 
     right = std::min(right, damage->widthPx);
     bottom = std::min(bottom, damage->heightPx);
     if (damage->whole || left >= right || top >= bottom) return;
-    if (damage->top >= damage->bottom) {
-        damage->top = top;
-        damage->bottom = bottom;
-    } else {
-        damage->top = std::min(damage->top, top);
-        damage->bottom = std::max(damage->bottom, bottom);
-    }
     const int firstGroup = left / ENLARGE_GROUP_PX;
     const int lastGroup = (right - 1) / ENLARGE_GROUP_PX;
+    Widen(damage, firstGroup * ENLARGE_GROUP_PX, top, std::min((lastGroup + 1) * ENLARGE_GROUP_PX, damage->widthPx),
+          bottom);
     uint64_t* row = damage->marks.data() + ptrdiff_t(top) * damage->words;
     const ptrdiff_t words = damage->words;
     for (int w = firstGroup / WORD_GROUPS; w <= lastGroup / WORD_GROUPS; ++w) {
@@ -91,51 +100,21 @@ void AddDamage(PLANE_DAMAGE* damage, const PLANE_DAMAGE& more) {
     for (size_t i = size_t(more.top) * size_t(more.words); i < size_t(more.bottom) * size_t(more.words); ++i) {
         damage->marks[i] |= more.marks[i];
     }
-    if (damage->top >= damage->bottom) {
-        damage->top = more.top;
-        damage->bottom = more.bottom;
-    } else {
-        damage->top = std::min(damage->top, more.top);
-        damage->bottom = std::max(damage->bottom, more.bottom);
-    }
+    Widen(damage, more.left, more.top, more.right, more.bottom);
 }
 
-bool DamageEmpty(const PLANE_DAMAGE& damage) {
-    if (damage.whole) return false;
-    for (int y = damage.top; y < damage.bottom; ++y) {
-        for (int w = 0; w < damage.words; ++w) {
-            if (damage.marks[size_t(y) * size_t(damage.words) + size_t(w)] != 0) return false;
-        }
-    }
-    return true;
-}
-
-void DamageBounds(const PLANE_DAMAGE& damage, int* left, int* top, int* right, int* bottom) {
-    *left = *top = *right = *bottom = 0;
+void DamageBounds(const PLANE_DAMAGE& damage, int width, int height, int* left, int* top, int* right,
+                  int* bottom) {
     if (damage.whole) {
-        *right = damage.widthPx;
-        *bottom = damage.heightPx;
+        *left = *top = 0;
+        *right = width;
+        *bottom = height;
         return;
     }
-    int lowGroup = damage.words * WORD_GROUPS;
-    int highGroup = -1;
-    int firstRow = -1;
-    int lastRow = -1;
-    for (int y = damage.top; y < damage.bottom; ++y) {
-        const uint64_t* marks = damage.marks.data() + ptrdiff_t(y) * damage.words;
-        for (int w = 0; w < damage.words; ++w) {
-            if (marks[w] == 0) continue;
-            lowGroup = std::min(lowGroup, w * WORD_GROUPS + std::countr_zero(marks[w]));
-            highGroup = std::max(highGroup, w * WORD_GROUPS + WORD_GROUPS - 1 - std::countl_zero(marks[w]));
-            if (firstRow < 0) firstRow = y;
-            lastRow = y;
-        }
-    }
-    if (highGroup < 0) return;
-    *left = lowGroup * ENLARGE_GROUP_PX;
-    *right = std::min((highGroup + 1) * ENLARGE_GROUP_PX, damage.widthPx);
-    *top = firstRow;
-    *bottom = lastRow + 1;
+    *left = damage.left;
+    *top = damage.top;
+    *right = damage.right;
+    *bottom = damage.bottom;
 }
 
 void CopyDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAMAGE& damage) {

@@ -23,6 +23,8 @@ struct PLANE_DAMAGE {
     int words = 0;      // marks per row
     int top = 0;        // every marked group lies in rows [top, bottom)
     int bottom = 0;
+    int left = 0;       // ... and in pixels [left, right), whole groups
+    int right = 0;
     std::vector<uint64_t> marks;
 };
 
@@ -32,12 +34,11 @@ void ClearDamage(PLANE_DAMAGE* damage, int widthPx, int heightPx);
 void MarkDamage(PLANE_DAMAGE* damage, int left, int top, int right, int bottom);
 // What either marked (two damages of one size; a whole one makes it whole).
 void AddDamage(PLANE_DAMAGE* damage, const PLANE_DAMAGE& more);
-// Whether nothing is marked.
-bool DamageEmpty(const PLANE_DAMAGE& damage);
 // The smallest [left, right) x [top, bottom) that holds every marked
-// group, clipped to the picture; the whole picture for a whole damage,
-// all 0 for none.
-void DamageBounds(const PLANE_DAMAGE& damage, int* left, int* top, int* right, int* bottom);
+// group, clipped to the picture; the whole picture for a whole damage
+// (width, height: its size), all 0 for none.
+void DamageBounds(const PLANE_DAMAGE& damage, int width, int height, int* left, int* top, int* right,
+                  int* bottom);
 // Copies the marked groups (all of it, for a whole damage) from one plane
 // to another of the damage's size.
 void CopyDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAMAGE& damage);

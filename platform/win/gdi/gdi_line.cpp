@@ -81,6 +81,34 @@ CAPSULE MakeCapsule(int x0, int y0, int x1, int y1, int widthPx) {
     return c;
 }
 
+// Bresenham's walk from (x0, y0) by (dx, dy), the end point excluded, with
+// both ends on the plane: no test of its edges. err / (2 * steps) is the
+// minor axis' distance from the pixel centre; the minor coordinate moves
+// once it passes one half.
+inline void WalkOnPlane(const PIXEL_PLANE& plane, int x0, int y0, int dx, int dy, uint32_t pixel) {
+    const std::ptrdiff_t stride = plane.stridePx;
+    const int adx = std::abs(dx);
+    const int ady = std::abs(dy);
+    const std::ptrdiff_t stepX = dx < 0 ? -1 : 1;
+    const std::ptrdiff_t stepY = dy < 0 ? -stride : stride;
+    const bool xMajor = adx >= ady;
+    const int steps = xMajor ? adx : ady;
+    const int minor = xMajor ? ady : adx;
+    const std::ptrdiff_t stepMajor = xMajor ? stepX : stepY;
+    const std::ptrdiff_t stepMinor = xMajor ? stepY : stepX;
+    uint32_t* at = plane.bits + std::ptrdiff_t(y0) * stride + x0;
+    int err = 0;
+    for (int i = 0; i < steps; ++i) {
+        *at = pixel;
+        err += 2 * minor;
+        if (err > steps) {
+            err -= 2 * steps;
+            at += stepMinor;
+        }
+        at += stepMajor;
+    }
+}
+
 }  // namespace
 
 void FillPlaneArea(const PIXEL_PLANE& plane, int left, int top, int right, int bottom, uint32_t pixel) {
@@ -134,26 +162,14 @@ void DrawThinLine(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1, uint
         }
     }
 
-    // err / (2 * steps) is the minor axis' distance from the pixel centre;
-    // the minor coordinate moves once it passes one half.
+    if (inside) {
+        WalkOnPlane(plane, x0, y0, dx, dy, pixel);
+        return;
+    }
+    // The same walk with a test of the edges at each pixel.
     int err = 0;
     int x = x0;
     int y = y0;
-    if (inside) {
-        const std::ptrdiff_t stepMajor = xMajor ? sx : std::ptrdiff_t(sy) * plane.stridePx;
-        const std::ptrdiff_t stepMinor = xMajor ? std::ptrdiff_t(sy) * plane.stridePx : sx;
-        uint32_t* at = plane.bits + std::ptrdiff_t(y0) * plane.stridePx + x0;
-        for (int i = 0; i < steps; ++i) {
-            *at = pixel;
-            err += 2 * minor;
-            if (err > steps) {
-                err -= 2 * steps;
-                at += stepMinor;
-            }
-            at += stepMajor;
-        }
-        return;
-    }
     for (int i = 0; i < steps; ++i) {
         if (unsigned(x) < unsigned(plane.widthPx) && unsigned(y) < unsigned(plane.heightPx)) {
             plane.bits[std::ptrdiff_t(y) * plane.stridePx + x] = pixel;
@@ -176,8 +192,21 @@ void DrawThinLine(const PIXEL_PLANE& plane, int x0, int y0, int x1, int y1, uint
 }
 
 void DrawThinPolyline(const PIXEL_PLANE& plane, const POINT* points, int count, uint32_t pixel) {
+    // A segment with both ends on the plane, as nearly all of a trace's
+    // are, is the walk of DrawThinLine without a test of the edges and
+    // without a call: traces have a thousand segments of a few pixels each.
+    const unsigned width = unsigned(plane.widthPx);
+    const unsigned height = unsigned(plane.heightPx);
     for (int i = 1; i < count; ++i) {
-        DrawThinLine(plane, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, pixel);
+        const int x0 = points[i - 1].x;
+        const int y0 = points[i - 1].y;
+        const int x1 = points[i].x;
+        const int y1 = points[i].y;
+        if (unsigned(x0) >= width || unsigned(y0) >= height || unsigned(x1) >= width || unsigned(y1) >= height) {
+            DrawThinLine(plane, x0, y0, x1, y1, pixel);
+            continue;
+        }
+        WalkOnPlane(plane, x0, y0, x1 - x0, y1 - y0, pixel);
     }
 }
 

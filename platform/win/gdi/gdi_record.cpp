@@ -90,9 +90,9 @@ size_t CommonBeginning(const FRAME_RECORD* r) {
 
 // The pixels an op may write: its fill, or for lines the box of each
 // segment (one pen width around it for wide ones). Consecutive thin
-// segments that stay within one column of groups join one path there, so
-// their boxes make one box: a trace's steep segments are marked once per
-// column of groups, not row by row for each of them.
+// segments that stay within one column of groups make one box of that
+// column's groups, from their highest point to their lowest: a trace's
+// steep segments are marked once per column, not row by row each.
 void MarkOp(PLANE_DAMAGE* damage, const PLANE_OP& op, const POINT* points) {
     if (op.kind == OP_FILL) {
         MarkDamage(damage, op.left, op.top, op.right, op.bottom);
@@ -108,37 +108,27 @@ void MarkOp(PLANE_DAMAGE* damage, const PLANE_OP& op, const POINT* points) {
         }
         return;
     }
-    bool open = false;  // a box of the column below is under way
-    int column = 0;
-    int left = 0, top = 0, right = 0, bottom = 0;
+    // The box of the points so far in one column of groups, rows inclusive.
+    int column = points[0].x >> 3;  // floor: ENLARGE_GROUP_PX is 8
+    int top = points[0].y;
+    int bottom = top;
     for (int i = 1; i < op.count; ++i) {
-        const POINT& a = points[i - 1];
-        const POINT& b = points[i];
-        const int lowX = std::min(a.x, b.x);
-        const int highX = std::max(a.x, b.x);
-        const int lowY = std::min(a.y, b.y);
-        const int highY = std::max(a.y, b.y);
-        const int lowColumn = lowX >> 3;  // floor: ENLARGE_GROUP_PX is 8
-        if (open && lowColumn == column && (highX >> 3) == column) {
-            left = std::min(left, lowX);
-            right = std::max(right, highX + 1);
-            top = std::min(top, lowY);
-            bottom = std::max(bottom, highY + 1);
+        const int x = points[i].x;
+        const int y = points[i].y;
+        if ((x >> 3) == column) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
             continue;
         }
-        if (open) MarkDamage(damage, left, top, right, bottom);
-        open = (highX >> 3) == lowColumn;
-        if (!open) {
-            MarkDamage(damage, lowX, lowY, highX + 1, highY + 1);
-            continue;
-        }
-        column = lowColumn;
-        left = lowX;
-        right = highX + 1;
-        top = lowY;
-        bottom = highY + 1;
+        // The segment to this point leaves the column.
+        MarkDamage(damage, column * ENLARGE_GROUP_PX, top, (column + 1) * ENLARGE_GROUP_PX, bottom + 1);
+        const POINT& from = points[i - 1];
+        MarkDamage(damage, std::min(int(from.x), x), std::min(int(from.y), y), std::max(int(from.x), x) + 1,
+                   std::max(int(from.y), y) + 1);
+        column = x >> 3;
+        top = bottom = y;
     }
-    if (open) MarkDamage(damage, left, top, right, bottom);
+    MarkDamage(damage, column * ENLARGE_GROUP_PX, top, (column + 1) * ENLARGE_GROUP_PX, bottom + 1);
 }
 
 void DrawOp(const PIXEL_PLANE& plane, const PLANE_OP& op, const POINT* points) {
@@ -173,8 +163,8 @@ void CopyPlane(const PIXEL_PLANE& from, const PIXEL_PLANE& to) {
 
 // The first op fills the whole plane: what the picture shows does not
 // depend on what the plane showed before it.
-bool CoversPlane(const FRAME_RECORD* r, size_t count) {
-    if (count == 0 || r->ops.empty()) return false;
+bool CoversPlane(const FRAME_RECORD* r) {
+    if (r->ops.empty()) return false;
     const PLANE_OP& op = r->ops[0];
     return op.kind == OP_FILL && op.left == 0 && op.top == 0 && op.right == r->plane.widthPx &&
            op.bottom == r->plane.heightPx;
@@ -207,7 +197,7 @@ bool DrawRecorded(FRAME_RECORD* r, bool atEnd) {
         return false;
     }
     r->damage.whole = true;
-    if (k >= 1 && CoversPlane(r, k)) {
+    if (k >= 1 && CoversPlane(r)) {
         // A new base: the beginning this picture shares with the last.
         r->base.resize(size_t(w) * size_t(h));
         const PIXEL_PLANE base = BasePlane(r);

@@ -73,7 +73,7 @@ public:
     }
     ~OwnerDrawnButton() override {
         WindowImagesBehind().erase(this);
-        CloseXUpload(upload_);
+        DropUpload();
         FreeFrameRecord(record_);
     }
     OwnerDrawnButton(const OwnerDrawnButton&) = delete;
@@ -93,7 +93,10 @@ public:
     }
 
     // The picture, fitted to the button's size, for drawing or reading.
+    // Where the backing is the upload's pixels, the server is done reading
+    // the last put from them first.
     QImage& TakePictureIntoBacking() {
+        if (BackingInUpload()) SettleXUpload(upload_);
         FitBacking();
         return backing_;
     }
@@ -146,6 +149,13 @@ public:
         return damage && shownThere != 0 && shownThere + 1 == picture_ ? *damage : whole;
     }
 
+    // The part of the backing that damage says changed.
+    QRect ChangedArea(const PLANE_DAMAGE& damage) const {
+        int left, top, right, bottom;
+        DamageBounds(damage, backing_.width(), backing_.height(), &left, &top, &right, &bottom);
+        return QRect(left, top, right - left, bottom - top);
+    }
+
     // The picture, enlarged to scale, into the window's image at plane.
     // Only what changed is written where the image still holds the last
     // picture put there (a backing store clears the painted region of an
@@ -157,13 +167,7 @@ public:
                           WindowKeptPicture(plane);
         const PLANE_DAMAGE& damage = DamageFor(kept ? windowPicture_ : 0);
         EnlargeDamaged(PlaneOfImage(&backing_), plane, scale, damage);
-        int left, top, right, bottom;
-        DamageBounds(damage, &left, &top, &right, &bottom);
-        if (damage.whole) {
-            right = backing_.width();
-            bottom = backing_.height();
-        }
-        *written = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        *written = ChangedArea(damage);
         if (!CornersOf(plane, windowCorners_)) std::fill_n(windowCorners_, 4, 0);
         windowPicture_ = picture_;
         windowPlane_ = plane;
@@ -180,6 +184,7 @@ public:
     // (WindowImagesBehind). False where that is not to be had.
     bool Upload(const QRect& area, int scale) {
         if (!OpenUpload()) return false;
+        if (scale != 1) OwnBacking();  // the pixels are made anew at the larger size
         PIXEL_PLANE pixels;
         bool kept = false;
         if (!XUploadPlane(upload_, backing_.width() * scale, backing_.height() * scale, &pixels, &kept)) {
@@ -187,16 +192,22 @@ public:
             return false;
         }
         const PLANE_DAMAGE& damage = DamageFor(kept ? uploadPicture_ : 0);
-        EnlargeDamaged(PlaneOfImage(&backing_), pixels, scale, damage);
-        int left, top, right, bottom;
-        DamageBounds(damage, &left, &top, &right, &bottom);
-        if (damage.whole) {
-            left = top = 0;
-            right = backing_.width();
-            bottom = backing_.height();
+        if (!BackingInUpload()) {
+            EnlargeDamaged(PlaneOfImage(&backing_), pixels, scale, damage);
+            if (scale == 1) {
+                // From now on the owner draws straight into the pixels put:
+                // a picture is written once, where the server reads it.
+                backing_ = QImage(reinterpret_cast<uchar*>(pixels.bits), pixels.widthPx, pixels.heightPx,
+                                  qsizetype(pixels.stridePx) * qsizetype(sizeof(uint32_t)), QImage::Format_RGB32);
+                PictureChangedOtherwise();  // the same picture, on another plane
+                uploadPicture_ = picture_;
+                backingUpload_ = pixels.bits;
+            }
         }
-        const QPoint at = (area.topLeft() + QPoint(left, top)) * scale;
-        if (!XUploadPut(upload_, left * scale, top * scale, right * scale, bottom * scale, at.x(), at.y())) {
+        const QRect changed = ChangedArea(damage);
+        const QPoint at = (area.topLeft() + changed.topLeft()) * scale;
+        if (!XUploadPut(upload_, changed.left() * scale, changed.top() * scale, (changed.right() + 1) * scale,
+                        (changed.bottom() + 1) * scale, at.x(), at.y())) {
             DropUpload();
             return false;
         }
@@ -321,10 +332,26 @@ private:
         return upload_ != nullptr;
     }
     void DropUpload() {
+        OwnBacking();
         CloseXUpload(upload_);
         upload_ = nullptr;
         uploadPicture_ = 0;
         uploadRefused_ = true;  // the backing store's flush from now on
+    }
+
+    // The backing is the upload's pixels (at scale 1, see Upload), and
+    // not a copy that took pixels of its own since.
+    bool BackingInUpload() const {
+        return backingUpload_ && upload_ && backing_.constBits() == reinterpret_cast<const uchar*>(backingUpload_);
+    }
+    // The backing takes pixels of its own, with its picture, before the
+    // upload's go.
+    void OwnBacking() {
+        if (BackingInUpload()) {
+            SettleXUpload(upload_);
+            backing_ = backing_.copy();
+        }
+        backingUpload_ = nullptr;
     }
 
     // A new backing, of the button's size and the face's colour, where the
@@ -362,6 +389,7 @@ private:
     uint32_t uploadWindow_ = 0;   // the X window it puts into
     bool uploadRefused_ = false;  // not to be had for that window
     uint64_t uploadPicture_ = 0;  // the picture its pixels hold (0: none known)
+    uint32_t* backingUpload_ = nullptr;  // the upload's pixels where the backing draws on them
 };
 
 // Exposures of windows whose image is behind a button's picture: the
@@ -520,8 +548,7 @@ bool ShowIntoWindow(OwnerDrawnButton* button) {
 }  // namespace
 
 void OwnerDrawnButton::DrawRecorded(const WINDOW* window) {
-    FitBacking();
-    SendDrawItemOn(this, window, hwnd_, ODA_DRAWENTIRE, PlaneOfImage(&backing_),
+    SendDrawItemOn(this, window, hwnd_, ODA_DRAWENTIRE, PlaneOfImage(&TakePictureIntoBacking()),
                    GeneralPathOnly() ? nullptr : record_);
     if (GeneralPathOnly()) ForgetFrame(record_);
     ++picture_;

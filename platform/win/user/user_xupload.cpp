@@ -95,7 +95,7 @@ bool TakeAnswer(X_UPLOAD* u) {
     if (u->answerPending) {
         u->answerPending = false;
         xcb_generic_error_t* error = nullptr;
-        free(xcb_get_input_focus_reply(u->connection, u->answer, &error));
+        std::free(xcb_get_input_focus_reply(u->connection, u->answer, &error));
         if (error) {
             std::free(error);
             u->failed = true;

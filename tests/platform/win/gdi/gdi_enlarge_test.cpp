@@ -94,7 +94,7 @@ TEST_P(EnlargeTest, WholeThenDamagedShowTheNewPicture) {
     EnlargeDamaged(unmarked.plane, target.plane, c.scale, damage);
     ExpectEnlarged(target, second, c.scale);
     int left, top, right, bottom;
-    DamageBounds(damage, &left, &top, &right, &bottom);
+    DamageBounds(damage, c.widthPx, c.heightPx, &left, &top, &right, &bottom);
     EXPECT_EQ(left, c.changedX / ENLARGE_GROUP_PX * ENLARGE_GROUP_PX);
     EXPECT_EQ(right, std::min(left + ENLARGE_GROUP_PX, c.widthPx));
     EXPECT_EQ(top, c.changedY);
@@ -104,7 +104,7 @@ TEST_P(EnlargeTest, WholeThenDamagedShowTheNewPicture) {
     // halves: no group is left out.
     PICTURE third(c.widthPx, c.heightPx, 77);
     ClearDamage(&damage, c.widthPx, c.heightPx);
-    EXPECT_TRUE(DamageEmpty(damage));
+    EXPECT_EQ(std::count_if(damage.marks.begin(), damage.marks.end(), [](uint64_t m) { return m != 0; }), 0);
     MarkDamage(&damage, -3, 0, c.widthPx / 2 + 1, c.heightPx);
     MarkDamage(&damage, c.widthPx / 2, -1, c.widthPx + 9, c.heightPx + 2);
     EnlargeDamaged(third.plane, target.plane, c.scale, damage);

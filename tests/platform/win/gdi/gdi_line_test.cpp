@@ -101,6 +101,39 @@ TEST(ThinLine, StaysInsideThePlaneAndItsRows) {
     }
 }
 
+// A polyline sets exactly the pixels of its segments drawn one by one,
+// whether all of its points lie on the plane (a trace's, drawn without a
+// test of the edges) or some lie off it, with steep, flat, repeated and
+// backward points among them.
+TEST(ThinLine, PolylineIsItsSegments) {
+    constexpr int W = 37;
+    constexpr int H = 23;
+    const struct {
+        const char* name;
+        int low;   // coordinates drawn from [low, side + high)
+        int high;
+    } shapes[] = {{"on the plane", 0, 0}, {"over its edges", -9, 9}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::srand(seed);
+            std::vector<POINT> points;
+            for (int i = 0; i < 60; ++i) {
+                points.push_back(POINT{int16_t(shape.low + std::rand() % (W + shape.high - shape.low)),
+                                       int16_t(shape.low + std::rand() % (H + shape.high - shape.low))});
+                if (i % 7 == 3) points.push_back(points.back());  // a segment of no length
+            }
+            TEST_PLANE whole(W, H, W + 3);
+            TEST_PLANE parts(W, H, W + 3);
+            DrawThinPolyline(whole.plane, points.data(), int(points.size()), ON);
+            for (size_t i = 1; i < points.size(); ++i) {
+                DrawThinLine(parts.plane, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, ON);
+            }
+            ASSERT_EQ(whole.pixels, parts.pixels) << "seed " << seed;
+        }
+    }
+}
+
 // Squared distance from (px, py) to the segment, in double precision.
 double DistanceSq(double px, double py, double ax, double ay, double bx, double by) {
     const double vx = bx - ax;

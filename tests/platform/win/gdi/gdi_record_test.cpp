@@ -6,6 +6,7 @@
 // turns that make a record take another way: an unchanged picture, a read
 // in the middle, another background, a first fill that does not cover the
 // plane, a copy into the plane, drawing outside a picture, wide pens.
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -154,7 +155,9 @@ TEST(FrameRecord, EveryPictureAsDrawnWithoutAndItsChangesInTheDamage) {
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(outsideDamage, 0);
         if (n > 0 && frames[n - 1].seed == frame.seed && frames[n - 1].turn == frame.turn) {
-            EXPECT_TRUE(DamageEmpty(damage)) << "the same picture again changes nothing";
+            EXPECT_FALSE(damage.whole);
+            EXPECT_EQ(std::count_if(damage.marks.begin(), damage.marks.end(), [](uint64_t m) { return m != 0; }), 0)
+                << "the same picture again changes nothing";
         }
         before = recorded.pixels;
     }
