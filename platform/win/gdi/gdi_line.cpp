@@ -206,7 +206,28 @@ void DrawThinPolyline(const PIXEL_PLANE& plane, const POINT* points, int count, 
             DrawThinLine(plane, x0, y0, x1, y1, pixel);
             continue;
         }
-        WalkOnPlane(plane, x0, y0, x1 - x0, y1 - y0, pixel);
+        const int dx = x1 - x0;
+        const int dy = y1 - y0;
+        if (dx < -1 || dx > 1) {
+            WalkOnPlane(plane, x0, y0, dx, dy, pixel);
+            continue;
+        }
+        // At most one column over, as a trace's segments are: a run down
+        // the column, or the walk's two runs, the step over after pixel
+        // ady / 2 (where 2 * (i + 1) first passes ady); for ady <= 1 one
+        // pixel or none.
+        const std::ptrdiff_t stride = plane.stridePx;
+        const int ady = std::abs(dy);
+        const std::ptrdiff_t stepY = dy < 0 ? -stride : stride;
+        uint32_t* at = plane.bits + std::ptrdiff_t(y0) * stride + x0;
+        if (ady <= 1) {
+            if (dx != 0 || dy != 0) *at = pixel;
+            continue;
+        }
+        const int first = dx == 0 ? ady : ady / 2 + 1;
+        for (int k = 0; k < first; ++k, at += stepY) *at = pixel;
+        at += dx;
+        for (int k = first; k < ady; ++k, at += stepY) *at = pixel;
     }
 }
 

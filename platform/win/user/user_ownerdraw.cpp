@@ -177,37 +177,33 @@ public:
 
     // On X, the picture put on the screen by the program's own connection
     // (user_xupload.h) rather than through the window's image and the
-    // backing store's flush: enlarged to scale into the upload's pixels,
-    // only what changed where they hold the last picture. The window's
-    // image is left behind meanwhile; an exposure, the one flush Qt makes
-    // of the area without painting it, has it painted first
-    // (WindowImagesBehind). False where that is not to be had.
+    // backing store's flush, the server enlarging it to scale. The owner
+    // draws straight into the pixels put (the backing is them once they
+    // hold its picture), so a picture is written once, where the server
+    // reads it, and only what changed goes. The window's image is left
+    // behind meanwhile; an exposure, the one flush Qt makes of the area
+    // without painting it, has it painted first (WindowImagesBehind).
+    // False where that is not to be had.
     bool Upload(const QRect& area, int scale) {
         if (!OpenUpload()) return false;
-        if (scale != 1) OwnBacking();  // the pixels are made anew at the larger size
         PIXEL_PLANE pixels;
         bool kept = false;
-        if (!XUploadPlane(upload_, backing_.width() * scale, backing_.height() * scale, &pixels, &kept)) {
+        if (!XUploadPlane(upload_, backing_.width(), backing_.height(), &pixels, &kept)) {
             DropUpload();
             return false;
         }
         const PLANE_DAMAGE& damage = DamageFor(kept ? uploadPicture_ : 0);
         if (!BackingInUpload()) {
-            EnlargeDamaged(PlaneOfImage(&backing_), pixels, scale, damage);
-            if (scale == 1) {
-                // From now on the owner draws straight into the pixels put:
-                // a picture is written once, where the server reads it.
-                backing_ = QImage(reinterpret_cast<uchar*>(pixels.bits), pixels.widthPx, pixels.heightPx,
-                                  qsizetype(pixels.stridePx) * qsizetype(sizeof(uint32_t)), QImage::Format_RGB32);
-                PictureChangedOtherwise();  // the same picture, on another plane
-                uploadPicture_ = picture_;
-                backingUpload_ = pixels.bits;
-            }
+            CopyDamaged(PlaneOfImage(&backing_), pixels, damage);
+            backing_ = QImage(reinterpret_cast<uchar*>(pixels.bits), pixels.widthPx, pixels.heightPx,
+                              qsizetype(pixels.stridePx) * qsizetype(sizeof(uint32_t)), QImage::Format_RGB32);
+            PictureChangedOtherwise();  // the same picture, on another plane
+            backingUpload_ = pixels.bits;
         }
         const QRect changed = ChangedArea(damage);
         const QPoint at = (area.topLeft() + changed.topLeft()) * scale;
-        if (!XUploadPut(upload_, changed.left() * scale, changed.top() * scale, (changed.right() + 1) * scale,
-                        (changed.bottom() + 1) * scale, at.x(), at.y())) {
+        if (!XUploadPut(upload_, changed.left(), changed.top(), changed.right() + 1, changed.bottom() + 1, at.x(),
+                        at.y(), scale)) {
             DropUpload();
             return false;
         }

@@ -1,10 +1,14 @@
 // MIT-SHM puts on a connection of their own: a System V segment the server
 // reads from, one put and one GetInputFocus request per picture, and the
-// answer to the latter read before the segment is written again.
+// answer to the latter read before the segment is written again. At a
+// larger scale the put goes into a pixmap of the picture's own size, and
+// RENDER enlarges it into the window with the nearest pixel, each pixel a
+// scale x scale block as GDI's enlargement gives it.
 #include "platform/win/user/user_xupload.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -23,6 +27,11 @@ struct X_UPLOAD {
     bool answerPending = false;  // a GetInputFocus sent after the last put, not yet read
     xcb_get_input_focus_cookie_t answer{};
     bool failed = false;
+    xcb_render_pictformat_t format = 0;  // the window's, for RENDER; 0: no RENDER
+    xcb_render_picture_t window_picture = 0;
+    xcb_pixmap_t pixmap = 0;             // the picture at one to one, and its RENDER picture
+    xcb_render_picture_t pixmap_picture = 0;
+    int pixmapScale = 0;                 // the enlargement its picture is set to
 };
 
 namespace {
@@ -50,7 +59,66 @@ bool TakesGdiPixels(xcb_connection_t* c, const xcb_screen_t* screen, xcb_visuali
     return false;
 }
 
+// The RENDER format of the window's visual; 0 where RENDER is not there.
+xcb_render_pictformat_t RenderFormat(xcb_connection_t* c, xcb_visualid_t visual) {
+    const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);
+    if (!render || !render->present) return 0;
+    xcb_render_query_version_reply_t* version =
+        xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr);
+    if (!version) return 0;
+    const bool transforms = version->major_version > 0 || version->minor_version >= 6;  // filters: 0.6
+    std::free(version);
+    if (!transforms) return 0;
+    xcb_render_query_pict_formats_reply_t* formats =
+        xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
+    if (!formats) return 0;
+    xcb_render_pictformat_t found = 0;
+    for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem > 0 && !found;
+         xcb_render_pictscreen_next(&s)) {
+        for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem > 0 && !found;
+             xcb_render_pictdepth_next(&d)) {
+            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem > 0; xcb_render_pictvisual_next(&v)) {
+                if (v.data->visual == visual) {
+                    found = v.data->format;
+                    break;
+                }
+            }
+        }
+    }
+    std::free(formats);
+    return found;
+}
+
+void DropPixmap(X_UPLOAD* u) {
+    if (u->pixmap_picture) xcb_render_free_picture(u->connection, u->pixmap_picture);
+    if (u->pixmap) xcb_free_pixmap(u->connection, u->pixmap);
+    u->pixmap_picture = 0;
+    u->pixmap = 0;
+    u->pixmapScale = 0;
+}
+
+// The pixmap of the segment's size, its picture enlarging by scale.
+bool FitPixmap(X_UPLOAD* u, int scale) {
+    if (!u->format || !u->window_picture) return false;
+    if (u->pixmap && u->pixmapScale == scale) return true;
+    DropPixmap(u);
+    u->pixmap = xcb_generate_id(u->connection);
+    xcb_create_pixmap(u->connection, u->depth, u->pixmap, u->window, uint16_t(u->widthPx), uint16_t(u->heightPx));
+    u->pixmap_picture = xcb_generate_id(u->connection);
+    xcb_render_create_picture(u->connection, u->pixmap_picture, u->pixmap, u->format, 0, nullptr);
+    // Window pixel (x + 1/2) / scale: its block's picture pixel, exactly
+    // for any coordinate of 16 bits.
+    const xcb_render_fixed_t one = 1 << 16;
+    const xcb_render_transform_t shrink = {one / scale, 0, 0, 0, one / scale, 0, 0, 0, one};
+    xcb_render_set_picture_transform(u->connection, u->pixmap_picture, shrink);
+    static const char NEAREST[] = "nearest";
+    xcb_render_set_picture_filter(u->connection, u->pixmap_picture, sizeof NEAREST - 1, NEAREST, 0, nullptr);
+    u->pixmapScale = scale;
+    return true;
+}
+
 void DropSegment(X_UPLOAD* u) {
+    DropPixmap(u);
     if (u->segment) {
         xcb_shm_detach(u->connection, u->segment);
         u->segment = 0;
@@ -139,6 +207,7 @@ X_UPLOAD* OpenXUpload(uint32_t window) {
     }
     const bool usable = geometry && attributes && screen && TakesGdiPixels(c, screen, attributes->visual, geometry->depth);
     const uint8_t depth = geometry ? geometry->depth : 0;
+    const xcb_render_pictformat_t format = usable ? RenderFormat(c, attributes->visual) : 0;
     std::free(geometry);
     std::free(attributes);
     if (!usable) return fail();
@@ -149,12 +218,18 @@ X_UPLOAD* OpenXUpload(uint32_t window) {
     u->gc = xcb_generate_id(c);
     const uint32_t noExposures = 0;
     xcb_create_gc(c, u->gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    u->format = format;
+    if (format) {
+        u->window_picture = xcb_generate_id(c);
+        xcb_render_create_picture(c, u->window_picture, window, format, 0, nullptr);
+    }
     return u;
 }
 
 void CloseXUpload(X_UPLOAD* upload) {
     if (!upload) return;
     DropSegment(upload);
+    if (upload->window_picture) xcb_render_free_picture(upload->connection, upload->window_picture);
     xcb_disconnect(upload->connection);
     delete upload;
 }
@@ -173,14 +248,26 @@ bool XUploadPlane(X_UPLOAD* upload, int widthPx, int heightPx, PIXEL_PLANE* plan
     return true;
 }
 
-bool XUploadPut(X_UPLOAD* upload, int left, int top, int right, int bottom, int x, int y) {
-    if (upload->failed || !upload->segment) return false;
+bool XUploadPut(X_UPLOAD* upload, int left, int top, int right, int bottom, int x, int y, int scale) {
+    if (upload->failed || !upload->segment || scale < 1) return false;
+    if (scale != 1 && !FitPixmap(upload, scale)) return false;
     if (left < right && top < bottom) {
-        xcb_shm_put_image(upload->connection, upload->window, upload->gc, uint16_t(upload->widthPx),
-                          uint16_t(upload->heightPx), uint16_t(left), uint16_t(top), uint16_t(right - left),
-                          uint16_t(bottom - top), int16_t(x), int16_t(y), upload->depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                          0, upload->segment, 0);
-        upload->answer = xcb_get_input_focus(upload->connection);
+        xcb_connection_t* c = upload->connection;
+        const auto width = uint16_t(right - left);
+        const auto height = uint16_t(bottom - top);
+        if (scale == 1) {
+            xcb_shm_put_image(c, upload->window, upload->gc, uint16_t(upload->widthPx), uint16_t(upload->heightPx),
+                              uint16_t(left), uint16_t(top), width, height, int16_t(x), int16_t(y), upload->depth,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, upload->segment, 0);
+        } else {
+            xcb_shm_put_image(c, upload->pixmap, upload->gc, uint16_t(upload->widthPx), uint16_t(upload->heightPx),
+                              uint16_t(left), uint16_t(top), width, height, int16_t(left), int16_t(top),
+                              upload->depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, upload->segment, 0);
+            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, upload->pixmap_picture, XCB_NONE, upload->window_picture,
+                                 int16_t(left * scale), int16_t(top * scale), 0, 0, int16_t(x), int16_t(y),
+                                 uint16_t(width * scale), uint16_t(height * scale));
+        }
+        upload->answer = xcb_get_input_focus(c);
         upload->answerPending = true;
     }
     return xcb_flush(upload->connection) > 0;

@@ -112,13 +112,20 @@ TEST(ThinLine, PolylineIsItsSegments) {
         const char* name;
         int low;   // coordinates drawn from [low, side + high)
         int high;
-    } shapes[] = {{"on the plane", 0, 0}, {"over its edges", -9, 9}};
+        bool trace;  // points one column apart at most, a few rows apart, as a trace's
+    } shapes[] = {{"on the plane", 0, 0, false}, {"over its edges", -9, 9, false}, {"a trace", 0, 0, true}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
         for (unsigned seed = 1; seed <= 40; ++seed) {
             std::srand(seed);
             std::vector<POINT> points;
             for (int i = 0; i < 60; ++i) {
+                if (shape.trace && !points.empty()) {
+                    const POINT& last = points.back();
+                    points.push_back(POINT{int16_t(std::clamp(last.x + std::rand() % 3 - 1, 0, W - 1)),
+                                           int16_t(std::clamp(last.y + std::rand() % 15 - 7, 0, H - 1))});
+                    continue;
+                }
                 points.push_back(POINT{int16_t(shape.low + std::rand() % (W + shape.high - shape.low)),
                                        int16_t(shape.low + std::rand() % (H + shape.high - shape.low))});
                 if (i % 7 == 3) points.push_back(points.back());  // a segment of no length
