@@ -192,9 +192,12 @@ public:
             DropUpload();
             return false;
         }
-        const PLANE_DAMAGE& damage = DamageFor(kept ? uploadPicture_ : 0);
+        // The window shows the last put only where it went to the same
+        // place at the same scale.
+        const bool shown = kept && uploadArea_ == area && uploadScale_ == scale;
+        const PLANE_DAMAGE& damage = DamageFor(shown ? uploadPicture_ : 0);
         if (!BackingInUpload()) {
-            CopyDamaged(PlaneOfImage(&backing_), pixels, damage);
+            CopyDamaged(PlaneOfImage(&backing_), pixels, DamageFor(kept ? uploadPicture_ : 0));
             backing_ = QImage(reinterpret_cast<uchar*>(pixels.bits), pixels.widthPx, pixels.heightPx,
                               qsizetype(pixels.stridePx) * qsizetype(sizeof(uint32_t)), QImage::Format_RGB32);
             PictureChangedOtherwise();  // the same picture, on another plane
@@ -208,6 +211,8 @@ public:
             return false;
         }
         uploadPicture_ = picture_;
+        uploadArea_ = area;
+        uploadScale_ = scale;
         windowPicture_ = 0;
         WindowImagesBehind().insert(this);
         return true;
@@ -385,6 +390,8 @@ private:
     uint32_t uploadWindow_ = 0;   // the X window it puts into
     bool uploadRefused_ = false;  // not to be had for that window
     uint64_t uploadPicture_ = 0;  // the picture its pixels hold (0: none known)
+    QRect uploadArea_;            // where in the window, and at what scale, it last put them
+    int uploadScale_ = 0;
     uint32_t* backingUpload_ = nullptr;  // the upload's pixels where the backing draws on them
 };
 
