@@ -1,5 +1,6 @@
-// MIT-SHM puts on a connection of their own: a System V segment the server
-// reads from, one put and one GetInputFocus request per picture, and the
+// MIT-SHM puts on a connection of their own: a segment the server reads
+// from (made by the server and passed as a file where it can, System V
+// otherwise), one put and one GetInputFocus request per picture, and the
 // answer to the latter read before the segment is written again. At a
 // larger scale the put goes into a pixmap of the picture's own size, and
 // RENDER enlarges it into the window with the nearest pixel, each pixel a
@@ -7,12 +8,15 @@
 #include "platform/win/user/user_xupload.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 struct X_UPLOAD {
@@ -22,6 +26,8 @@ struct X_UPLOAD {
     uint8_t depth = 0;
     xcb_shm_seg_t segment = 0;  // 0: none attached
     uint32_t* pixels = nullptr;
+    size_t mappedBytes = 0;     // pixels mapped from the server's file; 0: a System V segment
+    bool serverSegments = false;  // the server makes segments and passes them (MIT-SHM 1.2)
     int widthPx = 0;
     int heightPx = 0;
     bool answerPending = false;  // a GetInputFocus sent after the last put, not yet read
@@ -124,16 +130,50 @@ void DropSegment(X_UPLOAD* u) {
         u->segment = 0;
     }
     if (u->pixels) {
-        shmdt(u->pixels);
+        if (u->mappedBytes) {
+            munmap(u->pixels, u->mappedBytes);
+        } else {
+            shmdt(u->pixels);
+        }
         u->pixels = nullptr;
+        u->mappedBytes = 0;
     }
     u->widthPx = u->heightPx = 0;
 }
 
-// A segment of widthPx x heightPx pixels that the server has attached; it
-// goes away with the last of the two that hold it.
+// A segment the server makes and passes as a file, mapped here: no System V
+// id that another IPC namespace could take for one of its own.
+bool MakeServerSegment(X_UPLOAD* u, size_t size) {
+    const xcb_shm_seg_t segment = xcb_generate_id(u->connection);
+    xcb_shm_create_segment_reply_t* reply = xcb_shm_create_segment_reply(
+        u->connection, xcb_shm_create_segment(u->connection, segment, uint32_t(size), 0), nullptr);
+    if (!reply) return false;
+    int* fds = xcb_shm_create_segment_reply_fds(u->connection, reply);
+    void* at = MAP_FAILED;
+    if (reply->nfd == 1) at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fds[0], 0);
+    for (int i = 0; i < reply->nfd; ++i) close(fds[i]);
+    std::free(reply);
+    if (at == MAP_FAILED) {
+        xcb_shm_detach(u->connection, segment);
+        return false;
+    }
+    u->segment = segment;
+    u->pixels = static_cast<uint32_t*>(at);
+    u->mappedBytes = size;
+    return true;
+}
+
+// A segment of widthPx x heightPx pixels that the server has attached: one
+// it makes where it can, a System V one otherwise, which goes away with the
+// last of the two that hold it.
 bool MakeSegment(X_UPLOAD* u, int widthPx, int heightPx) {
     const size_t size = size_t(widthPx) * size_t(heightPx) * sizeof(uint32_t);
+    if (size > UINT32_MAX) return false;
+    if (u->serverSegments && MakeServerSegment(u, size)) {
+        u->widthPx = widthPx;
+        u->heightPx = heightPx;
+        return true;
+    }
     const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0) return false;
     void* at = shmat(id, nullptr, 0);
@@ -195,6 +235,8 @@ X_UPLOAD* OpenXUpload(uint32_t window) {
     if (!shm || !shm->present) return fail();
     xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
     if (!version) return fail();
+    const bool serverSegments =
+        version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
     std::free(version);
     // The window must be there on this connection's display: the same one
     // as Qt's, with the same root.
@@ -215,6 +257,7 @@ X_UPLOAD* OpenXUpload(uint32_t window) {
     u->connection = c;
     u->window = window;
     u->depth = depth;
+    u->serverSegments = serverSegments;
     u->gc = xcb_generate_id(c);
     const uint32_t noExposures = 0;
     xcb_create_gc(c, u->gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
