@@ -64,10 +64,15 @@ public:
         for (int pass = first; pass < end;) {
             const int stretch = transferring_ ? std::min(end - pass, int(SIM_STREAM_BYTES - counter_)) : end - pass;
             if (samples != nullptr) {
-                for (int k = pass | 1; k < pass + stretch; k += 2) {
-                    const uint32_t count = counter_ + uint32_t(k - pass);
-                    *samples++ = !readStream ? latched : transferring_ ? StreamByte(count) : SIM_FILL_BYTE;
+                // The reads of this stretch: the odd passes in it.
+                const int firstRead = pass | 1;
+                const int reads = firstRead < pass + stretch ? (pass + stretch - firstRead + 1) / 2 : 0;
+                if (!readStream || !transferring_) {
+                    std::fill_n(samples, reads, !readStream ? uint16_t(latched) : uint16_t(SIM_FILL_BYTE));
+                } else {
+                    StreamBytes(counter_ + uint32_t(firstRead - pass), reads, samples);
                 }
+                samples += reads;
             }
             pass += stretch;
             if (!transferring_) {
@@ -103,6 +108,18 @@ public:
     uint32_t TransfersCompleted() const { return completed_; }
 
 private:
+    // StreamByte of count, count + 2, ... for reads bytes, into samples:
+    // one parity all along, so a stretch of one channel's samples in turn,
+    // or of fill bytes.
+    void StreamBytes(uint32_t count, int reads, uint16_t* samples) const {
+        int done = 0;
+        if ((count & 1u) != 0) {
+            for (; done < reads && count < 2048; ++done, count += 2) samples[done] = ch1_[(count - 1) / 2];
+            for (; done < reads && count < 4096; ++done, count += 2) samples[done] = ch2_[(count - 2049) / 2];
+        }
+        std::fill(samples + done, samples + reads, uint16_t(SIM_FILL_BYTE));
+    }
+
     // Odd counts 1..2047 carry channel 1, odd counts 2049..4095 channel 2.
     uint8_t StreamByte(uint32_t count) const {
         if ((count & 1u) == 0) {

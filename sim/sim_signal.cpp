@@ -43,15 +43,19 @@ int Noise(uint32_t* state) {
 uint8_t ClampRaw(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 void FillDemo(SIM_SIGNAL_SOURCE* source, uint8_t* ch1, uint8_t* ch2) {
-    const auto& sine = SineTable();
+    const int16_t* sine = SineTable().data();
     const uint32_t phase = source->phase;
+    // The noise state stays in a register: a store of a sample byte could
+    // be a store into the source, as far as the compiler knows.
+    uint32_t noise = source->noiseState;
     for (uint32_t i = 0; i < SIM_SAMPLE_COUNT; ++i) {
         const uint32_t step1 = (i * CH1_PERIODS + phase) % SINE_STEPS;
-        ch1[i] = ClampRaw(CENTER + sine[step1] + Noise(&source->noiseState));
+        ch1[i] = ClampRaw(CENTER + sine[step1] + Noise(&noise));
         const uint32_t step2 = (i * CH2_PERIODS + 2 * phase) % SINE_STEPS;
         const int level = step2 < SINE_STEPS / 2 ? CH2_AMPLITUDE : -CH2_AMPLITUDE;
-        ch2[i] = ClampRaw(CENTER + level + Noise(&source->noiseState));
+        ch2[i] = ClampRaw(CENTER + level + Noise(&noise));
     }
+    source->noiseState = noise;
     source->phase = (phase + PHASE_STEP) % SINE_STEPS;
 }
 

@@ -121,6 +121,54 @@ void CopyDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAM
     EnlargeDamaged(from, to, 1, damage);
 }
 
+void FindFlatGroups(const PIXEL_PLANE& picture, uint32_t pixel, PLANE_DAMAGE* flat) {
+    ClearDamage(flat, picture.widthPx, picture.heightPx);
+    const int wholeGroups = picture.widthPx / ENLARGE_GROUP_PX;
+    for (int y = 0; y < picture.heightPx; ++y) {
+        const uint32_t* row = Row(picture, y);
+        uint64_t* marks = flat->marks.data() + ptrdiff_t(y) * flat->words;
+        for (int g = 0; g < wholeGroups; ++g) {
+            const uint32_t* group = row + g * ENLARGE_GROUP_PX;
+            if (std::all_of(group, group + ENLARGE_GROUP_PX, [pixel](uint32_t p) { return p == pixel; })) {
+                marks[g / WORD_GROUPS] |= uint64_t(1) << (g % WORD_GROUPS);
+            }
+        }
+    }
+}
+
+void RestoreDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAMAGE& damage,
+                    const PLANE_DAMAGE& flat, uint32_t flatPixel) {
+    if (damage.whole || flat.whole || flat.marks.size() != damage.marks.size() || flat.words != damage.words) {
+        CopyDamaged(from, to, damage);
+        return;
+    }
+    const int width = std::min(from.widthPx, to.widthPx);
+    const int bottom = std::min({from.heightPx, to.heightPx, damage.bottom, damage.heightPx});
+    const int wholeGroups = width / ENLARGE_GROUP_PX;
+    uint32_t fill[ENLARGE_GROUP_PX];
+    std::fill_n(fill, ENLARGE_GROUP_PX, flatPixel);
+    for (int y = damage.top; y < bottom; ++y) {
+        const uint64_t* marks = damage.marks.data() + ptrdiff_t(y) * damage.words;
+        const uint64_t* flats = flat.marks.data() + ptrdiff_t(y) * flat.words;
+        const uint32_t* now = Row(from, y);
+        uint32_t* first = Row(to, y);
+        for (int w = 0; w < damage.words; ++w) {
+            for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+                const int bit = std::countr_zero(bits);
+                const int group = w * WORD_GROUPS + bit;
+                const int x = group * ENLARGE_GROUP_PX;
+                if (group >= wholeGroups) {
+                    if (x < width) std::memcpy(first + x, now + x, size_t(width - x) * sizeof(uint32_t));
+                } else if ((flats[w] >> bit & 1) != 0) {
+                    std::memcpy(first + x, fill, sizeof fill);
+                } else {
+                    std::memcpy(first + x, now + x, ENLARGE_GROUP_PX * sizeof(uint32_t));
+                }
+            }
+        }
+    }
+}
+
 int EnlargedWidthPx(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale) {
     return scale < 1 ? 0 : std::max(0, std::min(from.widthPx, to.widthPx / scale));
 }

@@ -43,6 +43,16 @@ void DamageBounds(const PLANE_DAMAGE& damage, int width, int height, int* left, 
 // to another of the damage's size.
 void CopyDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAMAGE& damage);
 
+// The groups of a picture that are one pixel throughout (bit g % 64 of
+// flat->marks[y * words + g / 64], as damage marks), for RestoreDamaged:
+// a background's groups, that a copy need not read.
+void FindFlatGroups(const PIXEL_PLANE& picture, uint32_t pixel, PLANE_DAMAGE* flat);
+
+// CopyDamaged from a picture whose flat groups (FindFlatGroups, of the
+// same size) are written as the pixel they hold instead of read.
+void RestoreDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAMAGE& damage,
+                    const PLANE_DAMAGE& flat, uint32_t flatPixel);
+
 // The part of from that to holds at scale: min(from.widthPx, to.widthPx /
 // scale) by min(from.heightPx, to.heightPx / scale) pixels of from.
 int EnlargedWidthPx(const PIXEL_PLANE& from, const PIXEL_PLANE& to, int scale);

@@ -6,9 +6,11 @@
 // its end (or when something reads the plane first) the new list is held
 // against the last picture's. The part both begin with, the screen and its
 // graticule, is kept drawn on a plane of its own, the base. What the last
-// picture drew after it is put back from the base, the new picture's own
-// fills and lines after it are drawn, and the groups of pixels that either
-// touched are the picture's damage. A picture equal to the last one draws
+// picture drew after it is put back from the base (its groups of the
+// background alone written, not read: most of them, and the reads are
+// what such a copy waits for), the new picture's own fills and lines
+// after it are drawn, and the groups of pixels that either touched are
+// the picture's damage. A picture equal to the last one draws
 // nothing. One whose first fill does not cover the plane, or that begins
 // otherwise than the last, is drawn in full and damages the whole plane.
 #include "platform/win/gdi/gdi_record.h"
@@ -50,6 +52,8 @@ struct FRAME_RECORD {
     std::vector<uint32_t> base;    // the first baseOps of the last picture, drawn alone
     size_t baseOps = 0;
     bool baseValid = false;
+    PLANE_DAMAGE baseFlat;         // the base's groups of its first fill's pixel alone
+    uint32_t baseFill = 0;         // ... that pixel
 
     PLANE_DAMAGE suffix;           // what this picture drew after the base
     bool suffixKnown = false;      // ... everything of it, marked
@@ -187,7 +191,7 @@ bool DrawRecorded(FRAME_RECORD* r, bool atEnd) {
     if (r->baseValid && r->baseOps <= k) {
         // The base is this picture's beginning too.
         if (r->planeHoldsLast && r->lastSuffixKnown) {
-            CopyDamaged(BasePlane(r), r->plane, r->lastSuffix);
+            RestoreDamaged(BasePlane(r), r->plane, r->lastSuffix, r->baseFlat, r->baseFill);
             r->damage = r->lastSuffix;
         } else {
             CopyPlane(BasePlane(r), r->plane);
@@ -202,6 +206,8 @@ bool DrawRecorded(FRAME_RECORD* r, bool atEnd) {
         r->base.resize(size_t(w) * size_t(h));
         const PIXEL_PLANE base = BasePlane(r);
         for (size_t i = 0; i < k; ++i) DrawOp(base, r->ops[i], r->points.data() + r->ops[i].first);
+        r->baseFill = r->ops[0].pixel;
+        FindFlatGroups(base, r->baseFill, &r->baseFlat);
         r->baseOps = k;
         r->baseValid = true;
         CopyPlane(base, r->plane);

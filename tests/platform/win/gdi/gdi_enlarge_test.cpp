@@ -5,6 +5,7 @@
 // a group is easy to miss (its last pair, the tail group after the last
 // whole one); and the marks themselves.
 #include <algorithm>
+#include <bit>
 #include <ostream>
 #include <vector>
 
@@ -144,6 +145,40 @@ TEST(EnlargeTest, TakesOnlyWhatFits) {
             EXPECT_EQ(pixels[size_t(y) * 13 + size_t(x)], want) << x << "," << y;
         }
     }
+}
+
+// A restore from a picture with flat groups writes what a plain copy of
+// the marked groups writes: flat groups as their pixel, others, the tail
+// group past the last whole one among them, as they are.
+TEST(EnlargeTest, RestoreWritesWhatACopyWrites) {
+    constexpr int W = 83;  // ten whole groups and a tail of three pixels
+    constexpr int H = 7;
+    constexpr uint32_t BACKGROUND = 0xFF000000u;
+    PICTURE base(W, H, 9);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            // All but a few groups of the background, and those with one
+            // other pixel each: a grid's.
+            if ((x / ENLARGE_GROUP_PX + y) % 3 != 0 || x % ENLARGE_GROUP_PX != y % ENLARGE_GROUP_PX) {
+                base.pixels[size_t(y) * W + size_t(x)] = BACKGROUND;
+            }
+        }
+    }
+    PLANE_DAMAGE flat;
+    FindFlatGroups(base.plane, BACKGROUND, &flat);
+    int flatGroups = 0;
+    for (uint64_t m : flat.marks) flatGroups += std::popcount(m);
+    EXPECT_GT(flatGroups, 0);
+    EXPECT_LT(flatGroups, H * (W / ENLARGE_GROUP_PX));
+    PLANE_DAMAGE damage;
+    ClearDamage(&damage, W, H);
+    MarkDamage(&damage, 0, 1, 30, 3);
+    MarkDamage(&damage, 60, 0, W, H);
+    PICTURE copied(W, H, 4);
+    PICTURE restored(W, H, 4);
+    CopyDamaged(base.plane, copied.plane, damage);
+    RestoreDamaged(base.plane, restored.plane, damage, flat, BACKGROUND);
+    EXPECT_EQ(restored.pixels, copied.pixels);
 }
 
 }  // namespace

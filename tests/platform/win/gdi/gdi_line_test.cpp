@@ -112,8 +112,12 @@ TEST(ThinLine, PolylineIsItsSegments) {
         const char* name;
         int low;   // coordinates drawn from [low, side + high)
         int high;
-        bool trace;  // points one column apart at most, a few rows apart, as a trace's
-    } shapes[] = {{"on the plane", 0, 0, false}, {"over its edges", -9, 9, false}, {"a trace", 0, 0, true}};
+        bool trace;      // points one column apart at most, a few rows apart, as a trace's
+        bool rightward;  // ... each in the column of the last one or the next to the right
+    } shapes[] = {{"on the plane", 0, 0, false, false},
+                  {"over its edges", -9, 9, false, false},
+                  {"a trace", 0, 0, true, false},
+                  {"a trace left to right", 0, 0, true, true}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
         for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -122,7 +126,8 @@ TEST(ThinLine, PolylineIsItsSegments) {
             for (int i = 0; i < 60; ++i) {
                 if (shape.trace && !points.empty()) {
                     const POINT& last = points.back();
-                    points.push_back(POINT{int16_t(std::clamp(last.x + std::rand() % 3 - 1, 0, W - 1)),
+                    const int step = shape.rightward ? std::rand() % 2 : std::rand() % 3 - 1;
+                    points.push_back(POINT{int16_t(std::clamp(last.x + step, 0, W - 1)),
                                            int16_t(std::clamp(last.y + std::rand() % 15 - 7, 0, H - 1))});
                     continue;
                 }

@@ -70,10 +70,17 @@ void DrawFrame(HDC hdc, const FRAME& frame, COLORREF* midway) {
         DeleteObject(patch);
     }
     SelectObject(memory, trace);
+    // Every third trace crosses the whole plane and over its edges; the
+    // others lie in a part of it that moves from picture to picture.
     std::mt19937 random(frame.seed);
+    const bool across = frame.seed % 3 == 0;
+    const int first = across ? -2 : int(frame.seed * 13 % 50);
+    const int end = across ? W + 2 : first + 35;
+    const int top = across ? -3 : int(frame.seed * 7 % 25);
+    const int rows = across ? H + 6 : 16;
     std::vector<POINT> points;
-    for (int x = -2; x < W + 2; x += 1 + int(random() % 2)) {
-        points.push_back(POINT{int16_t(x), int16_t(int(random() % (H + 6)) - 3)});
+    for (int x = first; x < end; x += 1 + int(random() % 2)) {
+        points.push_back(POINT{int16_t(x), int16_t(top + int(random() % unsigned(rows)))});
     }
     Polyline(memory, points.data(), int(points.size()));
     BitBlt(hdc, 0, 0, W, H, memory, 0, 0, SRCCOPY);
