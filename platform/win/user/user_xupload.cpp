@@ -14,6 +14,7 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
 
 #include <bit>
 #include <cstdint>
@@ -197,13 +198,18 @@ bool MakeSegment(X_UPLOAD* u, int widthPx, int heightPx) {
 }
 
 // Reads the answer to the last put, waiting only if it has not come yet,
-// and any error the server sent meanwhile.
+// and any error the server sent meanwhile. By the next picture it has come
+// long since: it is read without a poll of the connection first.
 bool TakeAnswer(X_UPLOAD* u) {
     if (u->failed) return false;
     if (u->answerPending) {
         u->answerPending = false;
+        void* answer = nullptr;
         xcb_generic_error_t* error = nullptr;
-        std::free(xcb_get_input_focus_reply(u->connection, u->answer, &error));
+        if (!xcb_poll_for_reply(u->connection, u->answer.sequence, &answer, &error)) {
+            answer = xcb_get_input_focus_reply(u->connection, u->answer, &error);
+        }
+        std::free(answer);
         if (error) {
             std::free(error);
             u->failed = true;
