@@ -113,9 +113,20 @@ private:
     // or of fill bytes.
     void StreamBytes(uint32_t count, int reads, uint16_t* samples) const {
         int done = 0;
-        if ((count & 1u) != 0) {
-            for (; done < reads && count < 2048; ++done, count += 2) samples[done] = ch1_[(count - 1) / 2];
-            for (; done < reads && count < 4096; ++done, count += 2) samples[done] = ch2_[(count - 2049) / 2];
+        if ((count & 1u) != 0 && count < 2048) {
+            // Odd counts count .. 2047: channel 1 from sample (count - 1) / 2 on.
+            const int n = std::min(reads, int(2049 - count) / 2);
+            const uint8_t* from = ch1_ + (count - 1) / 2;
+            for (int k = 0; k < n; ++k) samples[k] = from[k];
+            done = n;
+            count += 2u * uint32_t(n);
+        }
+        if ((count & 1u) != 0 && count >= 2049 && count < 4096) {
+            // Odd counts count .. 4095: channel 2 from sample (count - 2049) / 2 on.
+            const int n = std::min(reads - done, int(4097 - count) / 2);
+            const uint8_t* from = ch2_ + (count - 2049) / 2;
+            for (int k = 0; k < n; ++k) samples[done + k] = from[k];
+            done += n;
         }
         std::fill(samples + done, samples + reads, uint16_t(SIM_FILL_BYTE));
     }

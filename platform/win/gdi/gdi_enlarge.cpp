@@ -159,11 +159,12 @@ void RestoreDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_
                 const int x = group * ENLARGE_GROUP_PX;
                 if (group >= wholeGroups) {
                     if (x < width) std::memcpy(first + x, now + x, size_t(width - x) * sizeof(uint32_t));
-                } else if ((flats[w] >> bit & 1) != 0) {
-                    std::memcpy(first + x, fill, sizeof fill);
-                } else {
-                    std::memcpy(first + x, now + x, ENLARGE_GROUP_PX * sizeof(uint32_t));
+                    continue;
                 }
+                // A choice of source rather than a branch: which groups are
+                // flat follows no pattern a branch could learn.
+                const uint32_t* source = (flats[w] >> bit & 1) != 0 ? fill : now + x;
+                std::memcpy(first + x, source, ENLARGE_GROUP_PX * sizeof(uint32_t));
             }
         }
     }
