@@ -16,6 +16,20 @@ std::map<uintptr_t, std::unique_ptr<WINDOW>>& Windows() {
     return *windows;
 }
 
+// The table's records by the low bits of their handle, for the look-ups
+// that every message makes: handles are handed out in turn, so a program's
+// windows fall into slots of their own, and a look-up reads one slot
+// where the tree would read a node on each of its levels. A slot holds a
+// live record or nothing.
+struct RECORD_SLOT {
+    uintptr_t value = 0;
+    WINDOW* window = nullptr;
+};
+constexpr uintptr_t RECORD_SLOTS = 256;
+RECORD_SLOT RecordSlots[RECORD_SLOTS];
+
+RECORD_SLOT& SlotOf(uintptr_t value) { return RecordSlots[value % RECORD_SLOTS]; }
+
 uintptr_t NextWindowValue = HWND_FIRST;  // handles go round the range before one comes back
 int DispatchDepth = 0;                   // handlers of ours now on the stack
 std::vector<QPointer<QWidget>> DisposedWidgets;
@@ -46,8 +60,13 @@ QWidget* ClientWidget(const WINDOW* window) {
 }  // namespace
 
 WINDOW* FindWindowRecord(HWND hwnd) {
-    auto found = Windows().find(ValueOf(hwnd));
-    return found == Windows().end() ? nullptr : found->second.get();
+    const uintptr_t value = ValueOf(hwnd);
+    RECORD_SLOT& slot = SlotOf(value);
+    if (slot.window && slot.value == value) return slot.window;
+    auto found = Windows().find(value);
+    if (found == Windows().end()) return nullptr;
+    slot = RECORD_SLOT{value, found->second.get()};
+    return slot.window;
 }
 
 WINDOW* FindWindowRecord(HWND hwnd, WINDOW_KIND kind) {
@@ -68,7 +87,11 @@ HWND AddWindowRecord(std::unique_ptr<WINDOW> record) {
     return nullptr;
 }
 
-void RemoveWindowRecord(HWND hwnd) { Windows().erase(ValueOf(hwnd)); }
+void RemoveWindowRecord(HWND hwnd) {
+    const uintptr_t value = ValueOf(hwnd);
+    if (SlotOf(value).value == value) SlotOf(value) = RECORD_SLOT{};
+    Windows().erase(value);
+}
 
 std::vector<HWND> LiveDialogs() {
     std::vector<std::pair<uintptr_t, HWND>> dialogs;

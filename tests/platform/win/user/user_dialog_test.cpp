@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include <string>
 #include <vector>
 
 #include "app/ids.h"
@@ -371,6 +372,37 @@ TEST_F(DialogTest, HandlesOfDestroyedWindowsAreRefused) {
     EXPECT_NE(next, hDlg);
     EXPECT_FALSE(IsWindow(button));
     DestroyWindow(next);
+}
+
+// More windows than the table keeps slots for its look-ups, so that
+// handles share a slot: each still finds its own window, and one that is
+// gone is refused though a live one shares its slot.
+TEST_F(DialogTest, HandlesThatShareASlotFindTheirOwnWindows) {
+    std::vector<HWND> dialogs;
+    for (int i = 0; i < 100; ++i) {
+        dialogs.push_back(CreateDialog(hSmall, "SMALL", nullptr, RecordingProc));
+        ASSERT_NE(dialogs.back(), nullptr);
+        SetWindowText(GetDlgItem(dialogs.back(), 11), std::to_string(i).c_str());
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            char text[8] = "";
+            GetWindowText(GetDlgItem(dialogs[size_t(i)], 11), text, sizeof text);
+            ASSERT_STREQ(text, std::to_string(i).c_str());
+            ASSERT_EQ(GetDlgCtrlID(GetDlgItem(dialogs[size_t(i)], 10)), 10);
+        }
+    }
+    std::vector<HWND> gone;
+    for (size_t i = 0; i < dialogs.size(); i += 2) {
+        gone.push_back(GetDlgItem(dialogs[i], 10));
+        gone.push_back(dialogs[i]);
+        ASSERT_TRUE(DestroyWindow(dialogs[i]));
+    }
+    for (HWND hwnd : gone) EXPECT_FALSE(IsWindow(hwnd));
+    for (size_t i = 1; i < dialogs.size(); i += 2) {
+        EXPECT_EQ(GetDlgCtrlID(GetDlgItem(dialogs[i], 10)), 10);
+        DestroyWindow(dialogs[i]);
+    }
 }
 
 BOOL DestroyOnClick(HWND hDlg, UINT message, WPARAM, LPARAM) {
