@@ -138,7 +138,8 @@ void FindFlatGroups(const PIXEL_PLANE& picture, uint32_t pixel, PLANE_DAMAGE* fl
 
 void RestoreDamaged(const PIXEL_PLANE& from, const PIXEL_PLANE& to, const PLANE_DAMAGE& damage,
                     const PLANE_DAMAGE& flat, uint32_t flatPixel) {
-    if (damage.whole || flat.whole || flat.marks.size() != damage.marks.size() || flat.words != damage.words) {
+    if (damage.whole || flat.whole || flat.widthPx != from.widthPx || flat.heightPx != from.heightPx ||
+        flat.words != damage.words) {
         CopyDamaged(from, to, damage);
         return;
     }

@@ -283,10 +283,8 @@ void SettleBitmapPixels(GDI_OBJECT* bitmap, bool wholeWritten) {
     }
     if (bitmap->twinOf) {
         const PIXEL_PLANE plane = PlaneOf(bitmap);
-        if (RecordFill(plane, 0, 0, plane.widthPx, plane.heightPx, ColourToPixel(COLOUR_BLACK))) return;
-        for (int y = 0; y < plane.heightPx; ++y) {
-            uint32_t* row = plane.bits + std::ptrdiff_t(y) * plane.stridePx;
-            std::fill(row, row + plane.widthPx, ColourToPixel(COLOUR_BLACK));
+        if (!RecordFill(plane, 0, 0, plane.widthPx, plane.heightPx, ColourToPixel(COLOUR_BLACK))) {
+            FillPlaneArea(plane, 0, 0, plane.widthPx, plane.heightPx, ColourToPixel(COLOUR_BLACK));
         }
         return;
     }

@@ -158,13 +158,6 @@ void DrawOpsMarked(FRAME_RECORD* r, size_t from, size_t to) {
     }
 }
 
-void CopyPlane(const PIXEL_PLANE& from, const PIXEL_PLANE& to) {
-    for (int y = 0; y < to.heightPx; ++y) {
-        std::memcpy(to.bits + std::ptrdiff_t(y) * to.stridePx, from.bits + std::ptrdiff_t(y) * from.stridePx,
-                    size_t(to.widthPx) * sizeof(uint32_t));
-    }
-}
-
 // The first op fills the whole plane: what the picture shows does not
 // depend on what the plane showed before it.
 bool CoversPlane(const FRAME_RECORD* r) {
@@ -194,7 +187,7 @@ bool DrawRecorded(FRAME_RECORD* r, bool atEnd) {
             RestoreDamaged(BasePlane(r), r->plane, r->lastSuffix, r->baseFlat, r->baseFill);
             r->damage = r->lastSuffix;
         } else {
-            CopyPlane(BasePlane(r), r->plane);
+            EnlargeWhole(BasePlane(r), r->plane, 1);
             r->damage.whole = true;
         }
         DrawOpsMarked(r, r->baseOps, r->ops.size());
@@ -210,7 +203,7 @@ bool DrawRecorded(FRAME_RECORD* r, bool atEnd) {
         FindFlatGroups(base, r->baseFill, &r->baseFlat);
         r->baseOps = k;
         r->baseValid = true;
-        CopyPlane(base, r->plane);
+        EnlargeWhole(base, r->plane, 1);
         DrawOpsMarked(r, k, r->ops.size());
         return false;
     }

@@ -553,7 +553,6 @@ bool ShowIntoWindow(OwnerDrawnButton* button) {
 void OwnerDrawnButton::DrawRecorded(const WINDOW* window) {
     SendDrawItemOn(this, window, hwnd_, ODA_DRAWENTIRE, PlaneOfImage(&TakePictureIntoBacking()),
                    GeneralPathOnly() ? nullptr : record_);
-    if (GeneralPathOnly()) ForgetFrame(record_);
     ++picture_;
 }
 

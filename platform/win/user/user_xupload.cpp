@@ -183,7 +183,8 @@ bool MakeSegment(X_UPLOAD* u, int widthPx, int heightPx) {
         return false;
     }
     const xcb_shm_seg_t segment = xcb_generate_id(u->connection);
-    xcb_generic_error_t* error = xcb_request_check(u->connection, xcb_shm_attach_checked(u->connection, segment, uint32_t(id), 1));
+    xcb_generic_error_t* error =
+        xcb_request_check(u->connection, xcb_shm_attach_checked(u->connection, segment, uint32_t(id), 1));
     shmctl(id, IPC_RMID, nullptr);  // the server has it now, or never will
     if (error) {
         std::free(error);
@@ -253,7 +254,8 @@ X_UPLOAD* OpenXUpload(uint32_t window) {
     for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem > 0; xcb_screen_next(&s)) {
         if (geometry && s.data->root == geometry->root) screen = s.data;
     }
-    const bool usable = geometry && attributes && screen && TakesGdiPixels(c, screen, attributes->visual, geometry->depth);
+    const bool usable =
+        geometry && attributes && screen && TakesGdiPixels(c, screen, attributes->visual, geometry->depth);
     const uint8_t depth = geometry ? geometry->depth : 0;
     const xcb_render_pictformat_t format = usable ? RenderFormat(c, attributes->visual) : 0;
     std::free(geometry);
